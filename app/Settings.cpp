@@ -1,0 +1,131 @@
+#include "app/Settings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringEncoder>
+// Values are handled as raw bytes here (UTF-8 is decoded by Qt), so no converter is needed.
+#define SI_NO_CONVERSION
+// Debian's packaging keeps the template bodies behind this switch; this is the one unit that
+// instantiates them.
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <string>
+
+#include "app/NumConv.h"
+
+TTolma1Table Tolma1Table;
+
+namespace {
+
+constexpr const char* kCom = "COM";
+constexpr const char* kLan = "LAN";
+
+// Section and key names compare without regard to letter case, as operators edit the file by
+// hand: CSimpleIniA is SimpleIni's case-insensitive variant (the "Case" one compares exactly).
+// The file is handled as bytes; values are UTF-8.
+using TIni = CSimpleIniA;
+
+enum class TLoad { Loaded, Missing, Failed };
+
+TLoad LoadIni(const QString& fileName, TIni& ini) {
+    QFile file(fileName);
+    if (!file.exists())
+        return TLoad::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return TLoad::Failed;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return TLoad::Failed;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return ini.LoadData(data.constData(), size_t(data.size())) < 0 ? TLoad::Failed : TLoad::Loaded;
+}
+
+bool SaveIni(const QString& fileName, const TIni& ini) {
+    std::string text;
+    if (ini.Save(text, false) < 0)
+        return false;
+    // Written beside the old file and renamed over it, so a failure never leaves half a file;
+    // where the folder itself is not writable the file is written in place.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString Value(const TIni& ini, const char* section, const char* key) {
+    return QString::fromUtf8(ini.GetValue(section, key, ""));
+}
+
+}  // namespace
+
+QString CutToAnsiWidth(const QString& value, int width) {
+    QStringEncoder encoder(QStringConverter::System);
+    int used = 0;
+    qsizetype end = 0;
+    while (end < value.size()) {
+        // A surrogate pair is one character.
+        const qsizetype length = value[end].isHighSurrogate() && end + 1 < value.size() ? 2 : 1;
+        const QByteArray bytes = encoder.encode(value.mid(end, length));
+        if (used + bytes.size() > width)
+            break;
+        used += int(bytes.size());
+        end += length;
+    }
+    return value.left(end);
+}
+
+TTolma1Table ReadTolmaFile(const QString& fileName) {
+    TIni ini;
+    ini.SetUnicode(false);
+    LoadIni(fileName, ini);
+    TTolma1Table table;
+    table.ID = CutToAnsiWidth(Value(ini, kCom, "ID"), 2);
+    table.PORT = CutToAnsiWidth(Value(ini, kCom, "PORT"), 1);
+    table.Baudrate = CutToAnsiWidth(Value(ini, kCom, "Baudrate"), 1);
+    table.Parity = CutToAnsiWidth(Value(ini, kCom, "Parity"), 1);
+    table.Model = CutToAnsiWidth(Value(ini, kCom, "Model"), 1);
+    table.IP = Value(ini, kLan, "IP");
+    table.LANPORT = Value(ini, kLan, "LANPORT");
+    return table;
+}
+
+int SettingRow(const QString& text) {
+    return StrToIntDef(text, 0);
+}
+
+bool WriteTolmaFile(const QString& fileName, const TTolmaValues& values) {
+    TIni ini;
+    ini.SetUnicode(false);
+    ini.SetSpaces(false);
+    // A file that exists but cannot be read is not overwritten: its other keys would be lost.
+    if (LoadIni(fileName, ini) == TLoad::Failed)
+        return false;
+
+    const struct {
+        const char* section;
+        const char* key;
+        QString value;
+    } keys[] = {
+        {kCom, "ID", values.ID},
+        {kCom, "PORT", values.PORT},
+        {kCom, "Baudrate", QString::number(values.Baudrate)},
+        {kCom, "Parity", QString::number(values.Parity)},
+        {kCom, "Model", QString::number(values.Model)},
+        {kLan, "IP", values.IP},
+        {kLan, "LANPORT", values.LANPORT},
+    };
+    for (const auto& k : keys) {
+        const QByteArray value = k.value.toUtf8();
+        if (ini.SetValue(k.section, k.key, value.constData()) < 0)
+            return false;
+        if (!SaveIni(fileName, ini))
+            return false;
+    }
+    return true;
+}
