@@ -80,6 +80,10 @@ public:
     // --- transmit and receive paths ---
     void TXCommand(const QByteArray& Buf);
     void RCVDataHandle();
+    // Reads what the serial port holds into the reply being collected.
+    void TakeSerialBytes();
+    // Collects bytes that have arrived but not been handled yet, before a request is sent.
+    void TakeWaitingBytes();
 
     // --- memory copy engine and memory text ---
     void RxDataSave();
@@ -100,8 +104,16 @@ public:
     void ContinueSweep();
     void SendResyncRequest();
     void UpdateMemoryButtons();
-    // Clears a suffix, board suffix or hour mark whose reply is overdue; run on every Timer50 tick.
-    void ExpirePendingMarks();
+    // Ends the running sweep with its failure message.
+    void FailSweep();
+    // Ends a suffix, board suffix or hour write whose reply is overdue, with its error message; run
+    // on every Timer50 tick. True when it showed a message.
+    bool ExpirePendingMarks();
+    // Clears the write marks and shows the error message of the write that waited.
+    void FailPendingWrites();
+    // A released link ends what waited for an answer on it: a sweep never goes on with another
+    // controller, and a write's answer cannot come any more.
+    void EndLinkSession();
 
     // --- handlers whose bodies belong to the link, protocol and operation files ---
     void BT_ConnectClick();

@@ -103,9 +103,9 @@ TTolma1Table ReadTolmaFile(const QString& fileName) {
     ini.SetUnicode(false);
     LoadIni(fileName, ini);
     TTolma1Table table;
-    // Three characters hold every slave ID (a cut one would address another controller); the
-    // port is kept whole, as COM12 is not COM1 and a device path is long.
-    table.ID = CutToAnsiWidth(Value(ini, kCom, "ID"), 3);
+    // The ID and the port are kept whole: the ID box takes "0012", "+012" or "0x10", and any
+    // cut of them addresses another controller; COM12 is not COM1 and a device path is long.
+    table.ID = Value(ini, kCom, "ID");
     table.PORT = Value(ini, kCom, "PORT");
     table.Baudrate = CutToAnsiWidth(Value(ini, kCom, "Baudrate"), 1);
     table.Parity = CutToAnsiWidth(Value(ini, kCom, "Parity"), 1);
@@ -159,11 +159,19 @@ bool CanCreateFilesIn(const QString& dir) {
     return probe.open();
 }
 
+// An installed program: its folder belongs to the system, and only root could write there.
+bool UnderSystemPrefix(const QString& dir) {
+    const QString path = QFileInfo(dir).canonicalFilePath();
+    return path.startsWith(QStringLiteral("/usr/"));
+}
+
 }  // namespace
 
 QString SettingsFileLocation(const QString& executableDir, const QString& configDir) {
     const QString besideProgram = QDir(executableDir).filePath(QStringLiteral("Tolma.ini"));
-    if (CanCreateFilesIn(executableDir))
+    // Root can create files anywhere; a program run from /usr/bin by root still keeps the user's
+    // file, so that it never writes a file there that every later user's first run would copy.
+    if (!UnderSystemPrefix(executableDir) && CanCreateFilesIn(executableDir))
         return besideProgram;
     const QString user = QDir(configDir).filePath(QStringLiteral("Tolma.ini"));
     if (!QFileInfo::exists(user) && QFileInfo(besideProgram).isFile() && QDir().mkpath(configDir))

@@ -5,7 +5,7 @@
 // The settings record. Reading squeezes the short fields to their width in bytes of the system
 // code page; the file itself keeps whatever was written.
 struct TTolma1Table {
-    QString ID;        // 3: slave ID
+    QString ID;        // whole: slave ID
     QString PORT;      // whole: serial port number or device path
     QString Baudrate;  // 1: baud-rate row
     QString Parity;    // 1: parity row
@@ -45,8 +45,9 @@ int SettingRow(const QString& text);
 // first failure and returns false.
 bool WriteTolmaFile(const QString& fileName, const TTolmaValues& values);
 
-// Where the settings file lives. Next to the executable when that folder can be written, so that
-// a built or copied program keeps its own file. Otherwise (an installed program) in the user's
+// Where the settings file lives. Next to the executable when that folder can be written and is not
+// under /usr, so that a built or copied program keeps its own file. Otherwise (an installed
+// program, whoever runs it) in the user's
 // configuration folder: configDir, the window's and the command line's alike; when no file is
 // there yet, the one next to the executable, if any, is copied there first.
 QString SettingsFileLocation(const QString& executableDir, const QString& configDir);

@@ -45,6 +45,7 @@ void TFMmain::BT_ConnectClick() {
                 ComPort1->Close();
                 Timer10->stop();
                 Timer50->stop();
+                EndLinkSession();
                 ShowLinkDisconnected();
             } else {
                 ComPortSet();
@@ -63,6 +64,7 @@ void TFMmain::BT_ConnectClick() {
             Client->Socket()->State() != TClientWinSocket::TState::Closed) {
             Client->Close();
             Timer50->stop();
+            EndLinkSession();
             ShowLinkDisconnected();
         } else {
             // Opening while an attempt is still looking up or connecting replaces that attempt.

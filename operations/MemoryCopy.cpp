@@ -73,6 +73,9 @@ void TFMmain::StartSweep(qint32 job) {
     // open are waited out by FirstBlock.
     OpState.MemoryJobActive = true;
     OpState.MemoryJob = job;
+    // The sweep keeps the model it started with: blocks of another plan would land at the wrong
+    // offsets of the image and the text. A change of the list counts from the next sweep.
+    OpState.SweepRow = CBModelM->ItemIndex();
     OpState.RetryCount = 0;
     if (job == 1) {
         OpState.ReadBlockNo = 0;
@@ -98,8 +101,7 @@ void TFMmain::FirstBlock() {
 }
 
 void TFMmain::RxDataProcess() {
-    // The row is read at every step: the plan follows the current selection.
-    const TMemoryModel* model = MemoryModel(CBModelM->ItemIndex());
+    const TMemoryModel* model = MemoryModel(OpState.SweepRow);
     if (model == nullptr)
         return;  // the box always has a row selected
     const std::optional<TMemoryBlock> next =
@@ -117,7 +119,7 @@ void TFMmain::RxDataProcess() {
 }
 
 void TFMmain::TxDataProcess() {
-    const TMemoryModel* model = MemoryModel(CBModelM->ItemIndex());
+    const TMemoryModel* model = MemoryModel(OpState.SweepRow);
     if (model == nullptr)
         return;
     const std::optional<TMemoryBlock> next =
@@ -231,8 +233,24 @@ void TFMmain::SendResyncRequest() {
     TXCommand(BuildCommTestRequest(SlaveId(*ED_Addr)));
 }
 
+void TFMmain::FailSweep() {
+    const bool reading = OpState.MemoryJob == 1;
+    OpState.MemoryJob = 0;
+    OpState.Resyncing = false;
+    showMessage_x(reading ? QStringLiteral("Read Parameter Fail!! Please Check Connection!!")
+                          : QStringLiteral("Write Parameter Fail!! Please Check Connection!!"));
+}
+
+void TFMmain::EndLinkSession() {
+    if (OpState.MemoryJob == 1 || OpState.MemoryJob == 2)
+        FailSweep();
+    FailPendingWrites();
+}
+
 void TFMmain::Timer50Timer() {
-    ExpirePendingMarks();
+    // The box of an expired write ran the event loop, and with it the ticks that came meanwhile.
+    if (ExpirePendingMarks())
+        return;
     const bool linkOpen = RGChoice->ItemIndex() == 0 ? ComPort1->Connected() : Client->Active();
     if (!linkOpen)
         return;
@@ -242,14 +260,12 @@ void TFMmain::Timer50Timer() {
     }
     // One check for both sweeps: ack is the sweep's acknowledgement mark, resend repeats its
     // current block.
-    const auto check = [this](bool& ack, const QString& failure, auto&& resend) {
+    const auto check = [this](bool& ack, auto&& resend) {
         OpState.RetryTicks = kRetryPeriodTicks;
         if (ack) {
             OpState.RetryCount = 0;
         } else if (++OpState.RetryCount > kRetryLimit) {
-            OpState.MemoryJob = 0;
-            OpState.Resyncing = false;
-            showMessage_x(failure);
+            FailSweep();
             return;
         }
         ack = false;
@@ -257,21 +273,19 @@ void TFMmain::Timer50Timer() {
             resend();
     };
     if (OpState.MemoryJob == 1) {
-        check(OpState.ReadAck, QStringLiteral("Read Parameter Fail!! Please Check Connection!!"),
-              [this] {
-                  if (OpState.Resyncing)
-                      SendResyncRequest();
-                  else
-                      CommReadROM(OpState.ReadLen);
-              });
+        check(OpState.ReadAck, [this] {
+            if (OpState.Resyncing)
+                SendResyncRequest();
+            else
+                CommReadROM(OpState.ReadLen);
+        });
     } else if (OpState.MemoryJob == 2) {
-        check(OpState.WriteAck, QStringLiteral("Write Parameter Fail!! Please Check Connection!!"),
-              [this] {
-                  if (OpState.Resyncing)
-                      SendResyncRequest();
-                  else
-                      CommWriteROM(OpState.WriteLen);
-              });
+        check(OpState.WriteAck, [this] {
+            if (OpState.Resyncing)
+                SendResyncRequest();
+            else
+                CommWriteROM(OpState.WriteLen);
+        });
     }
 }
 

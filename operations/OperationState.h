@@ -23,10 +23,12 @@ struct TOperationState {
     qint32 RcvTicks = 0;       // serial: Timer10 ticks since the first chunk arrived
     QString RcvStr;            // serial: one character per byte; LAN: two hex digits per byte
     QByteArray RcvBuf;         // the reply being examined, as bytes
+    qint64 RcvFirstSeq = 0;    // the ledger number of the first request sent after its first byte
 
     // Memory copy sweep.
     qint32 MemoryJob = 0;  // 0 idle, 1 read sweep, 2 write sweep
     bool MemoryJobActive = false;
+    qint32 SweepRow = 0;  // the memory model row the sweep started with
     bool ResendFlag = false;
     qint32 ReadBlockNo = 0;
     qint32 ReadAddr = 0;

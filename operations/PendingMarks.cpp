@@ -1,7 +1,10 @@
 #include "operations/PendingMarks.h"
 
+#include "app/ErrorBox.h"
 #include "app/Main.h"
+#include "app/NumConv.h"
 #include "operations/OperationState.h"
+#include "protocol/Frames.h"
 
 void MarkPending(bool& mark) {
     mark = true;
@@ -15,18 +18,34 @@ bool AnyWritePending() {
            OpState.HourWritePending;
 }
 
-void TFMmain::ExpirePendingMarks() {
+bool TFMmain::ExpirePendingMarks() {
     if (!AnyWritePending()) {
         OpState.PendingMarkTicks = 0;
-        return;
+        return false;
     }
     if (OpState.PendingMarkTicks < kPendingMarkLifeTicks)
         ++OpState.PendingMarkTicks;
     // Bytes that are being collected are the awaited reply, however late: it is handled first.
-    if (OpState.PendingMarkTicks >= kPendingMarkLifeTicks && !OpState.RcvActive) {
-        OpState.SuffixWritePending = false;
-        OpState.BoardSuffixWritePending = false;
-        OpState.HourWritePending = false;
-        OpState.PendingMarkTicks = 0;
-    }
+    if (OpState.PendingMarkTicks < kPendingMarkLifeTicks || OpState.RcvActive)
+        return false;
+    // The write's request stays open: its echo may still come, and would be taken for the next
+    // write of the same kind, whose echo is the same. A communication test settles the line, as
+    // its answer can only come after every earlier one.
+    if (IsLinkOpen() && OpState.Requests.AnyOpenBesidesTests())
+        TXCommand(BuildCommTestRequest(SlaveIdFromText(ED_Addr->text())));
+    FailPendingWrites();
+    return true;
+}
+
+void TFMmain::FailPendingWrites() {
+    if (!AnyWritePending())
+        return;
+    // The state is final before the box opens: ticks handled meanwhile find nothing waiting.
+    const bool suffix = OpState.SuffixWritePending || OpState.BoardSuffixWritePending;
+    OpState.SuffixWritePending = false;
+    OpState.BoardSuffixWritePending = false;
+    OpState.HourWritePending = false;
+    OpState.PendingMarkTicks = 0;
+    ShowPlainMessage(suffix ? QStringLiteral("Suffix 쓰기 에러 발생!!")
+                            : QStringLiteral("Hour 쓰기 에러 발생!!"));
 }

@@ -2,10 +2,10 @@
 
 #include <QtGlobal>
 
-// A suffix, board suffix or hour write waits for the next reply. The controller answers within a
-// few hundred milliseconds; a mark that has waited a full retry period (20 ticks of the 50 ms
-// timer, about one second) without any reply is cleared, so that a later reply meant for another
-// operation is not taken for this write's result.
+// A suffix, board suffix or hour write waits for its reply. The controller answers within a few
+// hundred milliseconds; a mark that has waited a full retry period (20 ticks of the 50 ms timer,
+// about one second) without any reply ends with the write's error message: the operator learns
+// that the write was not confirmed, and a later reply is never taken for its result.
 inline constexpr qint32 kPendingMarkLifeTicks = 20;
 
 // Sets one of the three marks of the operation state and starts its lifetime afresh.

@@ -38,27 +38,20 @@ void TRequestLedger::Sent(const QByteArray& frame) {
         FOpen.pop_front();
 }
 
-QByteArray TRequestLedger::OpenFrame(qint64 seq) const {
-    for (const TOpen& open : FOpen) {
-        if (open.Seq == seq)
-            return open.Frame;
-    }
-    return {};
-}
-
-TRequestLedger::TSettled TRequestLedger::Settle(const QByteArray& reply) {
+TRequestLedger::TSettled TRequestLedger::Settle(const QByteArray& reply, qint64 sentBefore) {
     TSettled settled;
     auto it = FOpen.begin();
-    while (it != FOpen.end() && !ReplyCanAnswer(it->Frame, reply))
+    while (it != FOpen.end() && it->Seq < sentBefore && !ReplyCanAnswer(it->Frame, reply))
         ++it;
-    if (it == FOpen.end())
+    if (it == FOpen.end() || it->Seq >= sentBefore)
         return settled;
     settled.Found = true;
     settled.Seq = it->Seq;
     settled.Request = it->Frame;
     FOpen.erase(FOpen.begin(), it + 1);
     for (const TOpen& later : FOpen) {
-        if (later.Frame != settled.Request && ReplyCanAnswer(later.Frame, reply))
+        if (later.Seq < sentBefore && later.Frame != settled.Request &&
+            ReplyCanAnswer(later.Frame, reply))
             settled.Ambiguous = true;
     }
     return settled;

@@ -30,11 +30,10 @@ public:
     void Sent(const QByteArray& frame);
     // The number the next request sent will get.
     qint64 NextSeq() const { return FNextSeq; }
-    // The frame of an open request, empty when that request is no longer open.
-    QByteArray OpenFrame(qint64 seq) const;
-    // Takes the reply for the oldest open request it can answer; that request and all before it
-    // leave the ledger.
-    TSettled Settle(const QByteArray& reply);
+    // Takes the reply for the oldest open request it can answer among those sent before its first
+    // byte arrived (numbers below sentBefore): a reply cannot answer a request sent after it
+    // began. That request and all before it leave the ledger.
+    TSettled Settle(const QByteArray& reply, qint64 sentBefore);
     // True while a request other than a communication test may still be answered: only such an
     // answer could be taken for a memory block or a write's result.
     bool AnyOpenBesidesTests() const;

@@ -43,9 +43,24 @@ TReplyText DecodeLanReply(const QString& rcvStr) {
     return reply;
 }
 
+namespace {
+
+// A reply begins with its first byte: only requests sent before that can have brought it.
+void AppendToReply(const QString& text) {
+    if (OpState.RcvStr.isEmpty() && !text.isEmpty())
+        OpState.RcvFirstSeq = OpState.Requests.NextSeq();
+    OpState.RcvStr += text;
+}
+
+}  // namespace
+
 void TFMmain::ComPort1RxChar(int) {
     if (ComPort1->InputCount() == 0)
         return;
+    TakeSerialBytes();
+}
+
+void TFMmain::TakeSerialBytes() {
     // The first chunk of a serial reply starts its window; later chunks keep it open only until
     // the line has been quiet for a moment.
     if (!OpState.RcvActive) {
@@ -56,7 +71,7 @@ void TFMmain::ComPort1RxChar(int) {
     OpState.RcvQuietTicks = 0;
     QString chunk;
     ComPort1->ReadStr(chunk, ComPort1->InputCount());
-    OpState.RcvStr += chunk;
+    AppendToReply(chunk);
 }
 
 void TFMmain::ClientRead() {
@@ -68,7 +83,23 @@ void TFMmain::ClientRead() {
     hex.reserve(bytes.size() * 2);
     for (char b : bytes)
         hex += ByteToHexStr(quint8(b));
-    OpState.RcvStr += hex;
+    AppendToReply(hex);
+}
+
+void TFMmain::TakeWaitingBytes() {
+    // Bytes that have arrived but whose notification has not been handled yet came before the
+    // request about to be sent: they are collected now, so that they are never taken for its
+    // answer (a reply delivered twice, a late answer). A failure to read is left to the
+    // notification that follows.
+    try {
+        if (RGChoice->ItemIndex() == 0) {
+            if (ComPort1->Connected() && ComPort1->InputCount() > 0)
+                TakeSerialBytes();
+        } else if (Client->Active() && Client->Socket()->ReceiveLength() > 0) {
+            ClientRead();
+        }
+    } catch (...) {
+    }
 }
 
 void TFMmain::Timer10Timer() {
@@ -117,26 +148,22 @@ void TFMmain::RCVDataHandle() {
 
 bool TFMmain::DispatchReply() {
     const quint8 function = OpState.RcvBuf.size() > 1 ? quint8(OpState.RcvBuf[1]) : 0;
-    const QByteArray writeRequest = OpState.Requests.OpenFrame(OpState.PendingMarkSeq);
-    const TRequestLedger::TSettled settled = OpState.Requests.Settle(OpState.RcvBuf);
+    const TRequestLedger::TSettled settled =
+        OpState.Requests.Settle(OpState.RcvBuf, OpState.RcvFirstSeq);
     if (AnyWritePending()) {
         // A pending write takes the reply unless it answers a request sent before the write: that
         // one came first, and the write's own answer may still follow. Success is the write's own
         // answer; anything else means that answer will not come.
-        // Earlier writes of the same kind give the same echo; their answers are long overdue
-        // once a mark has expired, so such a reply counts as the write's own. An exception names
-        // no address: it is the write's only when it can answer nothing sent before.
-        const bool sameEcho = function == 16 && ReplyCanAnswer(writeRequest, OpState.RcvBuf);
-        const bool own = settled.Found && (settled.Request == writeRequest || sameEcho);
+        // An earlier write of the same kind gives the same echo, and the controller answers in
+        // order: the echo is that earlier write's, however late, and says nothing of this one.
+        const bool own = settled.Found && settled.Seq == OpState.PendingMarkSeq;
         const bool earlier = settled.Found && !own && settled.Seq < OpState.PendingMarkSeq;
         if (earlier) {
             if (OpState.MemoryJobActive)
                 SweepReply(settled, function);
             return true;
         }
-        // A mark whose request is not in the ledger was set without one being sent: the reply is
-        // judged by its function code alone.
-        const bool done = function == 16 && (own || writeRequest.isEmpty());
+        const bool done = function == 16 && own;
         if (OpState.SuffixWritePending || OpState.BoardSuffixWritePending) {
             ShowPlainMessage(done ? QStringLiteral("Suffix 쓰기 완료!!")
                                   : QStringLiteral("Suffix 쓰기 에러 발생!!"));

@@ -9,6 +9,7 @@
 #include "widgets/SCLED.h"
 
 void TFMmain::TXCommand(const QByteArray& Buf) {
+    TakeWaitingBytes();
     // Counted as open even when the send fails: part of it may have left.
     OpState.Requests.Sent(Buf);
     try {

@@ -586,6 +586,9 @@ TEST_F(BadInput, SuffixBoxes) {
     W->EDYear->setText(QStringLiteral("N"));
     W->EDCompany->setText(QStringLiteral("A"));
     W->EDNumber->setText(QStringLiteral("123"));
+    // The writes above were never answered, and an echo answers the oldest write it can: this
+    // write stands alone, as it would once a test had settled the line.
+    OpState.Requests = TRequestLedger();
     Dialogs.Answer(QStringLiteral("예"));
     Click(W->SuffixWrite);
     const QByteArray request = Pty->Receive(13);
@@ -634,6 +637,9 @@ TEST_F(BadInput, BoardSuffixBoxes) {
     W->EDBoardYear->setText(QStringLiteral("23"));
     W->EdBoardMonth->setText(QStringLiteral("7"));
     W->EDBoardNumber->setText(QStringLiteral("500"));
+    // The writes above were never answered, and an echo answers the oldest write it can: this
+    // write stands alone, as it would once a test had settled the line.
+    OpState.Requests = TRequestLedger();
     Dialogs.Answer(QStringLiteral("예"));
     Click(W->BTBoardWrite);
     const QByteArray request = Pty->Receive(13);
@@ -750,6 +756,9 @@ TEST_F(BadInput, HourBoxes) {
     const char* good[] = {"1234", "30", "5678", "50", "9", "12"};
     for (int i = 0; i < 6; ++i)
         all[i]->setText(QString::fromLatin1(good[i]));
+    // The writes above were never answered, and an echo answers the oldest write it can: this
+    // write stands alone, as it would once a test had settled the line.
+    OpState.Requests = TRequestLedger();
     Dialogs.Answer(QStringLiteral("예"));
     Click(W->BTHour);
     const QByteArray request = Pty->Receive(33);

@@ -92,6 +92,17 @@ TEST_F(Settings, ValuesComeBackThroughTheirFieldWidths) {
     EXPECT_EQ(W->ED_Port->text(), QStringLiteral("50000"));
 }
 
+// Any cut of an ID the box took addresses another controller after a restart: "0012" would be
+// slave 1, "0x10" would not be a number.
+TEST_F(Settings, SlaveIdsComeBackWhole) {
+    Start();
+    for (const char* id : {"0012", "+012", "0x10", "$1F", "1"}) {
+        W->ED_Addr->setText(QString::fromLatin1(id));
+        Restart();
+        EXPECT_EQ(W->ED_Addr->text(), QString::fromLatin1(id));
+    }
+}
+
 TEST_F(Settings, RowOutsideTheListLeavesNoRowAndAnEmptyBox) {
     WriteIni("[COM]\nBaudrate=7\nParity=x\nModel=9\n");
     Start();
@@ -141,7 +152,7 @@ TEST_F(Settings, Utf8ValuesWithOrWithoutAByteOrderMark) {
     WriteIni("\xEF\xBB\xBF[LAN]\nIP=\xEC\x84\x9C\xEB\xB2\x84\n[COM]\nID=\xF0\x9F\x98\x80\n");
     Start();
     EXPECT_EQ(W->ED_IPAddr->text(), QStringLiteral("서버"));
-    EXPECT_TRUE(W->ED_Addr->text().isEmpty()) << "a character wider than the field is dropped";
+    EXPECT_EQ(W->ED_Addr->text(), QString::fromUtf8("\xF0\x9F\x98\x80")) << "read whole";
     W->close();
     const QByteArray ini = ReadIni();
     EXPECT_FALSE(ini.startsWith("\xEF\xBB\xBF"));
@@ -220,6 +231,17 @@ TEST_F(Settings, LiveBesideAWritableProgramElseInTheUsersFolderStartedFromThePro
     EXPECT_EQ(ReadTolmaFile(SettingsFileLocation(program.path(), config)).ID, QStringLiteral("9"));
     EXPECT_EQ(ReadTolmaFile(beside).ID, QStringLiteral("7"));
     MakeWritable(program.path());
+
+    // Installed under /usr, the user's folder whoever runs it: root could create a file there,
+    // which every later user's first run would copy.
+    for (const char* installed : {"/usr/bin", "/usr/local/bin"}) {
+        if (!QFileInfo(QString::fromLatin1(installed)).isDir())
+            continue;
+        EXPECT_EQ(SettingsFileLocation(QString::fromLatin1(installed), config),
+                  QDir(config).filePath(QStringLiteral("Tolma.ini")))
+            << installed;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/bin/Tolma.ini")));
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ protected:
     const QByteArray FirstRead = QByteArray::fromHex("0103C00000107806");
     const QByteArray CommTest = QByteArray::fromHex("01040000002CF1D7");
     const QString ReadFail = QStringLiteral("Read Parameter Fail!! Please Check Connection!!");
+    const QString WriteFail = QStringLiteral("Write Parameter Fail!! Please Check Connection!!");
 };
 
 TEST_F(MemoryCopy, WithNoControllerTheFirstBlockIsAskedElevenTimesThenTheSweepFails) {
@@ -291,28 +292,105 @@ TEST_F(MemoryCopy, ButtonsFollowTheLinkAndTheSweep) {
     EXPECT_TRUE(W->btTextWrite->isEnabled()) << "FILE WRITE stays available during a sweep";
 }
 
-TEST_F(MemoryCopy, TheDisconnectButtonFreezesTheSweep) {
+// A sweep never spans two link sessions: after "해 제" and "연 결", possibly to another controller,
+// nothing of the old sweep is sent, and what it read stays a failed read.
+TEST_F(MemoryCopy, ReleasingTheLinkEndsTheSweepWithItsFailure) {
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "READ" : "FILE WRITE");
+        ConnectSerial();
+        HoldTimers();
+        if (reading) {
+            Click(W->BT_Read);
+            ExpectRequest(FirstRead);
+            Reply(ReadReply(Data(32, 0x10)));
+            ExpectRequest(ReadRequest(32, 32));
+        } else {
+            StartFileWrite();
+            ExpectRequest(WriteRequest(0, FileBlock));
+        }
+        Reply(Frame(QByteArray::fromHex("0103") + char(32)));  // broken: too short for its CRC
+        Dialogs.Clear();
+        Dialogs.Answer(QStringLiteral("확인"));
+        Dialogs.Answer(QStringLiteral("확인"));
+        QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
+        EXPECT_EQ(Dialogs.Texts(), (QStringList{reading ? ReadFail : WriteFail,
+                                                QStringLiteral("연결 해제되었습니다!")}));
+        EXPECT_EQ(OpState.MemoryJob, 0);
+
+        // Controller B on another port.
+        RawPty other;
+        W->EDComPort->setText(other.Path());
+        Dialogs.Answer(QStringLiteral("확인"));
+        QTest::mouseClick(W->BT_Connect, Qt::LeftButton);
+        ASSERT_TRUE(W->IsLinkOpen());
+        HoldTimers();
+        Tick10(1);
+        EXPECT_TRUE(W->BT_Read->isEnabled());
+        Tick50(21 * 3);
+        EXPECT_EQ(other.Receive(1, 150ms), QByteArray()) << "nothing of the old sweep is sent";
+        if (reading) {
+            EXPECT_EQ(Memory(), QString::fromLatin1(Data(32, 0x10).toHex().toUpper()));
+        }
+        EXPECT_FALSE(Dialogs.Texts().contains(reading ? QStringLiteral("Reading OK!!")
+                                                      : QStringLiteral("Writing OK!!")));
+        QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
+    }
+}
+
+// The plan is the one of the model the sweep started with; the list counts from the next sweep.
+TEST_F(MemoryCopy, AModelChosenDuringASweepCountsFromTheNextSweep) {
     ConnectSerial();
     HoldTimers();
-    Click(W->BT_Read);
-    ExpectRequest(FirstRead);
-    Tick50(5);
-    const qint32 ticksLeft = OpState.RetryTicks;
+    // Row 0 writes 416 and 480, leaving 448 alone; row 1 leaves 192 and 224 alone.
+    StartFileWrite();
+    for (int offset = 0; offset <= 160; offset += 32) {
+        ExpectRequest(WriteRequest(offset, FileBlock));
+        if (offset == 160)
+            W->CBModelM->SetItemIndex(1);
+        Reply(WriteAck(offset));
+    }
+    ExpectRequest(WriteRequest(192, FileBlock));
     QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
-    ASSERT_FALSE(W->IsLinkOpen());
-    EXPECT_FALSE(W->Timer10->isActive());
-    EXPECT_FALSE(W->Timer50->isActive());
-    EXPECT_EQ(OpState.MemoryJob, 1);
-    EXPECT_EQ(OpState.RetryTicks, ticksLeft);
 
-    // Connecting starts the timers, which run for a moment while "연결되었습니다!" is shown.
-    QTest::mouseClick(W->BT_Connect, Qt::LeftButton);
+    // Row 0 reads up to the 24 bytes at 4032; row 1 would go on to 4064.
+    ConnectSerial();
     HoldTimers();
-    ASSERT_TRUE(W->IsLinkOpen());
-    EXPECT_EQ(OpState.MemoryJob, 1) << "the sweep goes on";
-    ASSERT_LE(OpState.RetryTicks, ticksLeft);
-    Tick50(OpState.RetryTicks + 1);
-    ExpectRequest(FirstRead);
+    W->CBModelM->SetItemIndex(0);
+    Click(W->BT_Read);
+    QByteArray all;
+    for (int offset = 0; offset < 4032; offset += 32) {
+        ExpectRequest(ReadRequest(offset, 32));
+        all += Data(32, offset / 32);
+        Reply(ReadReply(Data(32, offset / 32)));
+    }
+    ExpectRequest(ReadRequest(4032, 24));
+    W->CBModelM->SetItemIndex(1);
+    Dialogs.Clear();
+    all += Data(24, 99);
+    Reply(ReadReply(Data(24, 99)));
+    EXPECT_EQ(Dialogs.Texts(), QStringList{QStringLiteral("Reading OK!!")});
+    ExpectNoRequest();
+    EXPECT_EQ(Memory(), QString::fromLatin1(all.toHex().toUpper()));
+}
+
+// Bytes that began to arrive before a request was sent cannot be its answer: a reply delivered a
+// second time (a gateway repeating it) is not stored as the next sweep's first block.
+TEST_F(MemoryCopy, BytesThatCameBeforeARequestAreNeverItsAnswer) {
+    ConnectLan();
+    HoldTimers();
+    const QByteArray stray = ReadReply(Data(32, 0x55));
+    Peer->write(stray);
+    Peer->flush();
+    ASSERT_TRUE(WaitUntil([&] { return OpState.RcvStr.size() == 2 * stray.size(); }));
+    Click(W->BT_Read);
+    ASSERT_TRUE(WaitUntil([&] { return Peer->bytesAvailable() >= 8; }));
+    EXPECT_EQ(Peer->readAll(), FirstRead);
+    Tick10(11);
+    EXPECT_EQ(Memory(), QString()) << "the stray reply is not block 0";
+    EXPECT_TRUE(OpState.ResendFlag);
+    Tick50(21);
+    ASSERT_TRUE(WaitUntil([&] { return Peer->bytesAvailable() >= 8; }));
+    EXPECT_EQ(Peer->readAll(), FirstRead) << "block 0 is asked again";
 }
 
 TEST_F(MemoryCopy, ALinkLostWhileTheTimersRunDropsTheSweepSilently) {
@@ -401,14 +479,18 @@ TEST_F(MemoryCopy, ASuffixWriteDuringAWriteSweepNeitherSwallowsNorAcknowledgesAB
     Reply(Frame(QByteArray::fromHex("019004")));
     EXPECT_TRUE(Dialogs.Texts().isEmpty());
     EXPECT_TRUE(OpState.ResendFlag);
-    Tick50(21);  // the mark expires; the check sends block 1 again
+    // The mark expires with the write's error and a test that settles the line (that tick does
+    // nothing else); the check sends block 1 again.
+    Tick50(22);
     EXPECT_FALSE(OpState.SuffixWritePending);
-    ExpectRequest(WriteRequest(32, FileBlock));
+    EXPECT_EQ(Dialogs.Texts(), QStringList{QStringLiteral("Suffix 쓰기 에러 발생!!")});
+    ExpectRequest(CommTest + WriteRequest(32, FileBlock));
     Reply(Frame(suffix.left(6)));  // the suffix write's late answer is no block's
+    Reply(CommTestReply());
     ExpectNoRequest();
     Reply(WriteAck(32));
     ExpectRequest(WriteRequest(64, FileBlock));
-    EXPECT_TRUE(Dialogs.Texts().isEmpty());
+    EXPECT_EQ(Dialogs.Texts().size(), 1);
 }
 
 TEST_F(MemoryCopy, TheResyncWaitsAFullPeriodEndsOnAnExceptionAndDiesWithItsSweep) {

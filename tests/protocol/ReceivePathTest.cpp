@@ -1,6 +1,8 @@
 #include <QTest>
 
+#include "app/ErrorBox.h"
 #include "operations/OperationState.h"
+#include "operations/PendingMarks.h"
 #include "protocol/ReceivePath.h"
 #include "support/LinkedWindowFixture.h"
 #include "widgets/SCLED.h"
@@ -34,14 +36,20 @@ protected:
         Tick10(11);
     }
     QStringList RxLines() const { return W->Mm_RX->toPlainText().split(u'\n'); }
+    // A write the window has sent and waits for, which WriteReply answers.
+    void Pending(bool& mark) {
+        MarkPending(mark);
+        Guard([&] { W->TXCommand(WriteRequest); });
+    }
 
+    const QByteArray WriteRequest = Frame(QByteArray::fromHex("0110CFF10000044E410700"));
     const QByteArray WriteReply = Frame(QByteArray::fromHex("0110CFF10000"));
 };
 
 TEST_F(ReceivePath, AcceptedWriteReplyReportsTheSuffixWriteOnceAndClearsTheMarks) {
     ConnectSerial();
     HoldTimers();
-    OpState.SuffixWritePending = true;
+    Pending(OpState.SuffixWritePending);
     SerialReply(WriteReply);
     EXPECT_EQ(W->Mm_RX->toPlainText(), QStringLiteral("01 10 CF F1 00 00 AE EE "));
     EXPECT_TRUE(W->LED_RX->Animating()) << "the RX lamp blinks when a reply is handled";
@@ -75,9 +83,13 @@ TEST_F(ReceivePath, DispatchByPendingMarkAndFunctionCode) {
     };
     for (const auto& c : cases) {
         Dialogs.Clear();
-        OpState.SuffixWritePending = c.suffix;
-        OpState.BoardSuffixWritePending = c.board;
-        OpState.HourWritePending = c.hour;
+        for (const auto& [wanted, mark] : {std::pair{c.suffix, &OpState.SuffixWritePending},
+                                           std::pair{c.board, &OpState.BoardSuffixWritePending},
+                                           std::pair{c.hour, &OpState.HourWritePending}}) {
+            if (wanted)
+                MarkPending(*mark);
+        }
+        Guard([&] { W->TXCommand(WriteRequest); });
         SerialReply(c.reply);
         const QStringList expected = c.shown.isEmpty() ? QStringList() : QStringList{c.shown};
         EXPECT_EQ(Dialogs.Texts(), expected) << c.reply.toHex().toStdString();
@@ -91,7 +103,7 @@ TEST_F(ReceivePath, BadCrcSetsResendAndCancelsTheWriteSilently) {
     HoldTimers();
     QByteArray damaged = WriteReply;
     damaged[3] = char(damaged[3] ^ 0x01);
-    OpState.SuffixWritePending = true;
+    Pending(OpState.SuffixWritePending);
     SerialReply(damaged);
     EXPECT_TRUE(OpState.ResendFlag);
     EXPECT_FALSE(OpState.SuffixWritePending);
@@ -101,7 +113,7 @@ TEST_F(ReceivePath, BadCrcSetsResendAndCancelsTheWriteSilently) {
 TEST_F(ReceivePath, AReplyFromAnotherSlaveIsShownAndOtherwiseIgnored) {
     ConnectSerial();
     HoldTimers();
-    OpState.HourWritePending = true;
+    Pending(OpState.HourWritePending);
     OpState.ResendFlag = true;
     SerialReply(Frame(QByteArray::fromHex("0210CFF10000")));
     EXPECT_EQ(RxLines().size(), 1);
@@ -196,7 +208,7 @@ TEST_F(ReceivePath, ASlaveIdOutsideTheByteRangeNeverMatchesAReply) {
 TEST_F(ReceivePath, LanChunksFiveTicksApartAreOneReply) {
     ConnectLan();
     HoldTimers();
-    OpState.SuffixWritePending = true;
+    Pending(OpState.SuffixWritePending);
     Peer->write(WriteReply.left(5));
     Peer->flush();
     ASSERT_TRUE(WaitUntil([] { return OpState.RcvStr.size() == 10; }));

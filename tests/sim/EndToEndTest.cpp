@@ -60,7 +60,7 @@ protected:
     }
 
     void Disconnect() {
-        Dialogs.Answer(QStringLiteral("확인"));
+        // Every box gets its only button: a sweep's failure or a write's error may come first.
         QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
         ASSERT_FALSE(W->IsLinkOpen());
     }
@@ -116,6 +116,9 @@ protected:
         return Shown(QStringLiteral("Reading OK!!"));
     }
 
+    static int PlanEnd(const std::vector<TMemoryBlock>& blocks) {
+        return blocks.back().Offset + blocks.back().Length;
+    }
     // Blocks a read or write sweep of the model covers.
     static std::vector<TMemoryBlock> ReadBlocks(int row) { return ReadPlan(row); }
     static std::vector<TMemoryBlock> WriteBlocks(int row) { return WritePlan(row); }
@@ -449,7 +452,8 @@ TEST_P(FaultySweep, RandomFaultsNeverEndInAWrongByte) {
 }
 
 // The operator's requests interleaved at random with a sweep: the communication test, the three
-// writes, a new FILE WRITE or WRITE (which abandons the sweep), and model changes, against a
+// writes, a new FILE WRITE or WRITE (which abandons the sweep), model changes (which count from
+// the next sweep) and the link released and opened again (which ends the sweep), against a
 // controller answering in order after 0 to 300 ms and now and then much later. A sweep ends in a
 // correct image (and controller memory), or in a failure message, never in a success message over
 // a wrong byte. QUORRIN_ACTION_SWEEPS sets the number of sweeps on each link (1 by default),
@@ -503,11 +507,12 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
         W->Timer10->start();
         W->Timer50->start();
 
-        // The sweep that counts is the last one started; the rows it may have followed.
+        // The sweep that counts is the last one started, with the row it started with.
         bool reading = plan.bounded(2) == 0;
-        std::set<int> rows{W->CBModelM->ItemIndex()};
+        int row = W->CBModelM->ItemIndex();
         QByteArray image;
         int sweepsStarted = 0;
+        int releases = 0;
         const auto start = [&](TDsFancyButton* button) {
             if (!button->isEnabled())
                 return;
@@ -520,7 +525,7 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
                 return;
             ++sweepsStarted;
             reading = button == W->BT_Read;
-            rows = {W->CBModelM->ItemIndex()};
+            row = W->CBModelM->ItemIndex();
             image = QByteArray(reinterpret_cast<const char*>(OpState.MemImage.data()), 4096);
         };
         start(reading ? W->BT_Read : W->btTextWrite);
@@ -550,9 +555,25 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
                         if (sweepsStarted < 3)
                             start(plan.bounded(2) == 0 ? W->btTextWrite : W->BT_Write);
                         break;
-                    default:
+                    case 6:
                         W->CBModelM->SetItemIndex(int(plan.bounded(3)));
-                        rows.insert(W->CBModelM->ItemIndex());
+                        break;
+                    default:
+                        // Now and then the link is released and opened again: the sweep ends
+                        // with its failure, and the operator may start another.
+                        if (plan.bounded(4) != 0 || sweepsStarted >= 3)
+                            break;
+                        ++releases;
+                        Disconnect();
+                        Connect(*sim);
+                        W->Timer10->start();
+                        W->Timer50->start();
+                        if (!Shown(QStringLiteral(
+                                "Read Parameter Fail!! Please Check Connection!!")) &&
+                            !Shown(
+                                QStringLiteral("Write Parameter Fail!! Please Check Connection!!")))
+                            ADD_FAILURE() << "releasing the link did not end the sweep";
+                        start(plan.bounded(2) == 0 ? W->BT_Read : W->btTextWrite);
                 }
             }
             operatorHand.start(50 + int(plan.bounded(400)));
@@ -579,34 +600,32 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
             wrongBytes = text == expected ? 0 : 1;
             if (wrongBytes)
                 ADD_FAILURE() << "read text of " << text.size() << " bytes differs";
-            if (done && text.size() < 4056)
+            if (done && text.size() != PlanEnd(ReadBlocks(row)))
                 wrongBytes = 1;
         } else if (done) {
             QFile saved(imageFile);
             EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
             const QByteArray memory = QByteArray::fromHex(saved.readAll().trimmed());
-            // Offsets one of the rows followed leaves alone, and the records the operator's
-            // writes store in the window: the hour meters of model 0 and the two suffixes.
+            // Offsets the sweep's row leaves alone, and the records the operator's writes store
+            // in the window: the hour meters of model 0 and the two suffixes.
             std::set<int> skipped;
             for (const auto& [offset, length] : kRecordsInTheWindow)
                 for (int i = 0; i < length; ++i)
                     skipped.insert(offset + i);
-            for (int row : rows) {
-                std::set<int> writes;
-                for (const TMemoryBlock& b : WriteBlocks(row))
-                    for (int i = 0; i < b.Length; ++i)
-                        writes.insert(b.Offset + i);
-                for (int k = 0; k < 4096; ++k)
-                    if (!writes.count(k))
-                        skipped.insert(k);
-            }
+            std::set<int> writes;
+            for (const TMemoryBlock& b : WriteBlocks(row))
+                for (int i = 0; i < b.Length; ++i)
+                    writes.insert(b.Offset + i);
+            for (int k = 0; k < 4096; ++k)
+                if (!writes.count(k))
+                    skipped.insert(k);
             for (int k = 0; k < 4096; ++k) {
                 if (!skipped.count(k) && (k >= memory.size() || memory[k] != image[k])) {
                     if (++wrongBytes == 1)
-                        ADD_FAILURE() << "first wrong byte at " << k << ", rows " << *rows.begin()
-                                      << ".." << *rows.rbegin() << ", memory "
-                                      << (k < memory.size() ? int(quint8(memory[k])) : -1)
-                                      << ", image " << int(quint8(image[k]));
+                        ADD_FAILURE()
+                            << "first wrong byte at " << k << ", row " << row << ", memory "
+                            << (k < memory.size() ? int(quint8(memory[k])) : -1) << ", image "
+                            << int(quint8(image[k]));
                 }
             }
         }
@@ -623,8 +642,8 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
             outcome = QStringLiteral("failure message");
         }
         EXPECT_EQ(wrongBytes, 0) << outcome.toStdString();
-        std::printf("%s: %s after %d sweep starts\n", qPrintable(what), qPrintable(outcome),
-                    sweepsStarted);
+        std::printf("%s: %s after %d sweep starts and %d releases\n", qPrintable(what),
+                    qPrintable(outcome), sweepsStarted, releases);
         std::fflush(stdout);
         if (W->IsLinkOpen())
             Disconnect();
