@@ -56,7 +56,10 @@ bool TryStrToInteger(const QString& text, qint64 min, qint64 max, qint64& value)
             return false;
         magnitude = magnitude * quint64(base) + quint64(d);
     }
-    value = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    const qint64 result = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    if (result < min || result > max)
+        return false;
+    value = result;
     return true;
 }
 

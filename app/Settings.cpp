@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "app/NumConv.h"
+#include "app/SafeSave.h"
 
 TTolma1Table Tolma1Table;
 
@@ -49,17 +49,9 @@ bool SaveIni(const QString& fileName, const TIni& ini) {
     std::string text;
     if (ini.Save(text, false) < 0)
         return false;
-    // Written beside the old file and renamed over it, so a failure never leaves half a file;
-    // where the folder itself is not writable the file is written in place.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Where the folder itself is not writable the file is written in place.
+    QString error;
+    return SaveWhole(fileName, QByteArray(text.data(), qsizetype(text.size())), true, error);
 }
 
 // A value is one line of the file. A pasted text can carry line breaks, and whatever followed one

@@ -41,7 +41,7 @@ const std::vector<TOptionRule>& OptionRules() {
         {"kw-min", true, {"hour"}},
         {"memory-model", true, {"read", "write", "verify"}},
         {"output", true, {"read"}},
-        {"verify", false, {"write"}},
+        {"verify", false, {"write", "read"}},
     };
     return rules;
 }
@@ -197,7 +197,9 @@ QString CliUsageText() {
         "0..65535)\n"
         "  hour --model ROW --total-hour N --total-min N --load-hour N --load-min N\n"
         "       [--kw-hour N] [--kw-min N]      hour meters; every box the model's page shows\n"
-        "  read --memory-model ROW -o FILE      memory window to a memory file\n"
+        "  read --memory-model ROW -o FILE [--verify]\n"
+        "                                       memory window to a memory file (read twice and\n"
+        "                                       compared with --verify)\n"
         "  write --memory-model ROW FILE [--verify]\n"
         "                                       memory file to the controller, then read back\n"
         "  verify --memory-model ROW FILE       compare the controller's memory with the file\n"
@@ -208,8 +210,8 @@ QString CliUsageText() {
         "  --retries N          further attempts per request, 0..20 (default 3)\n"
         "  --timeout MS         per attempt, 1..60000 (default from the line speed)\n"
         "  --json               one JSON object on stdout instead of the text result\n"
-        "  --log FILE.csv       append one row per command; nothing is sent if it cannot be "
-        "written\n"
+        "  --log FILE.csv       append a row before the first frame and one with the outcome;\n"
+        "                       nothing is sent if it cannot be written\n"
         "  --trace FILE         every frame sent and received, with time and verdict ('-': "
         "stderr)\n"
         "  --help, --version\n"
@@ -218,7 +220,10 @@ QString CliUsageText() {
         "  0  done (and verified when asked)\n"
         "  1  bad usage or value, or the log cannot be written: nothing was sent\n"
         "  2  the link could not be opened\n"
-        "  3  no valid answer after the retries\n"
+        "  3  no valid answer after the retries, or the link was lost\n"
         "  4  the controller answered with an exception\n"
-        "  5  verification found a difference (the first differing offset is printed)\n");
+        "  5  verification found a difference (the first differing offset is printed)\n"
+        "  6  stopped by SIGINT, SIGTERM or SIGHUP after a transaction; the outcome is logged\n"
+        "  7  frames were sent, but the read's file or the log's outcome row could not be\n"
+        "     written\n");
 }

@@ -37,6 +37,15 @@ void TTrace::Frame(char direction, const QByteArray& frame, const QString& verdi
     std::fflush(FOut);
 }
 
+void TTrace::Note(const QString& text) {
+    if (FOut == nullptr)
+        return;
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + text;
+    std::fprintf(FOut, "%s\n", line.toUtf8().constData());
+    std::fflush(FOut);
+}
+
 QStringList TProductionLog::Header() {
     return {QStringLiteral("time"),   QStringLiteral("station"),     QStringLiteral("link"),
             QStringLiteral("slave"),  QStringLiteral("command"),     QStringLiteral("values"),

@@ -13,6 +13,8 @@ public:
     // "-" is stderr. Raises nothing: Open returns false and sets error.
     bool Open(const QString& path, QString& error);
     void Frame(char direction, const QByteArray& frame, const QString& verdict);
+    // A line of its own: what a failure said in detail.
+    void Note(const QString& text);
     bool IsOpen() const { return FOut != nullptr; }
     ~TTrace();
 
@@ -21,7 +23,8 @@ private:
     bool FOwned = false;
 };
 
-// The production log: a CSV file that gets one row per command, with a header when it is new.
+// The production log: a CSV file with a header when it is new. A command that may send frames
+// gets two rows: what it is about to do, before the first frame, and its outcome.
 class TProductionLog {
 public:
     static QStringList Header();

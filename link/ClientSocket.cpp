@@ -10,11 +10,14 @@
 #include <QHostAddress>
 #include <QMetaObject>
 
-
 ESocketError ESocketError::Api(int errorCode, const QString& description, const QString& api) {
     // One multi-argument arg(): a description that itself contains "%1" stays as it is.
-    return ESocketError(QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-                            .arg(description, QString::number(errorCode), api));
+    ESocketError error(QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
+                           .arg(description, QString::number(errorCode), api));
+    error.FErrorCode = errorCode;
+    error.FDescription = description;
+    error.FStep = api;
+    return error;
 }
 
 ESocketError ESocketError::Api(int errorCode, const QString& api) {
@@ -22,7 +25,10 @@ ESocketError ESocketError::Api(int errorCode, const QString& api) {
 }
 
 ESocketError ESocketError::Async(int errorCode) {
-    return ESocketError(QStringLiteral("Asynchronous socket error %1").arg(errorCode));
+    ESocketError error(QStringLiteral("Asynchronous socket error %1").arg(errorCode));
+    error.FErrorCode = errorCode;
+    error.FDescription = SystemErrorText(errorCode);
+    return error;
 }
 
 namespace {

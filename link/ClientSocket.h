@@ -18,12 +18,23 @@ class ESocketError : public EQuorrin {
 public:
     using EQuorrin::EQuorrin;
 
+    // The system's error number (negative for a name lookup's own codes), 0 for an error of the
+    // program's own; the description without the window's wording, and the step that failed.
+    int ErrorCode() const noexcept { return FErrorCode; }
+    const QString& Description() const noexcept { return FDescription; }
+    const QString& Step() const noexcept { return FStep; }
+
     // "Windows socket error: <description> (<number>), on API '<step>'"
     static ESocketError Api(int errorCode, const QString& description, const QString& api);
     // The same with the system's description of errno errorCode.
     static ESocketError Api(int errorCode, const QString& api);
     // "Asynchronous socket error <number>": a notification that carried an error.
     static ESocketError Async(int errorCode);
+
+private:
+    int FErrorCode = 0;
+    QString FDescription;
+    QString FStep;
 };
 
 // A connected (or connecting) socket handle and the notifications on it: reading, sending and the

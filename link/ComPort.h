@@ -26,6 +26,8 @@ public:
 
     QString Port() const { return FPort; }
     void SetPort(const QString& value) { FPort = value; }
+    // The device the port name mapped to at the last open; empty when none did.
+    QString DevicePath() const { return FDevicePath; }
     int BaudRate() const { return FBaudRate; }
     void SetBaudRate(int value) { FBaudRate = value; }
     TComParity& Parity() { return FParity; }

@@ -112,6 +112,10 @@ QString TSerialLinkIo::Describe() const {
            u'1';
 }
 
+QString TSerialLinkIo::Name() const {
+    return FPort->DevicePath().isEmpty() ? FPort->Port().mid(3) : FPort->DevicePath();
+}
+
 int TSerialLinkIo::LineSpeed() const {
     return FPort->BaudRate();
 }
@@ -156,6 +160,12 @@ void TLanLinkIo::Send(const QByteArray& frame) {
 
 QString TLanLinkIo::Describe() const {
     return QStringLiteral("lan %1:%2")
+        .arg(FClient->Host())
+        .arg(TClientSocket::EffectivePort(FClient->Port()));
+}
+
+QString TLanLinkIo::Name() const {
+    return QStringLiteral("%1:%2")
         .arg(FClient->Host())
         .arg(TClientSocket::EffectivePort(FClient->Port()));
 }

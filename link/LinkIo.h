@@ -28,6 +28,8 @@ public:
     virtual void Send(const QByteArray& frame) = 0;
     // The link as a log or trace names it: "serial /dev/ttyUSB0 38400 8E1", "lan 10.0.0.5:502".
     virtual QString Describe() const = 0;
+    // The link as a message names it: the serial device, or HOST:PORT.
+    virtual QString Name() const = 0;
     // Bits per second on the line; 0 when the link has no line speed of its own (LAN).
     virtual int LineSpeed() const { return 0; }
     // Bits a byte takes on the line: start, 8 data, parity, stop.
@@ -68,6 +70,7 @@ public:
     void Close() override;
     void Send(const QByteArray& frame) override;
     QString Describe() const override;
+    QString Name() const override;
     int LineSpeed() const override;
     int BitsPerByte() const override;
 
@@ -86,6 +89,7 @@ public:
     void Close() override;
     void Send(const QByteArray& frame) override;
     QString Describe() const override;
+    QString Name() const override;
 
 private:
     std::unique_ptr<TClientSocket> FClient;

@@ -62,6 +62,7 @@ TTransactor::TTransactor(TLinkIo& link, TTransactionOptions options)
     // bytes over. A TCP stream to a gateway may split a reply anywhere.
     const int characterMs = speed > 0 ? (link.BitsPerByte() * 1000 + speed - 1) / speed : 0;
     FSilenceMs = speed > 0 ? 20 + 4 * characterMs : 100;
+    FSinceByte.start();
 }
 
 int TTransactor::AttemptTimeoutMs(const QByteArray& request) const {
@@ -81,6 +82,11 @@ void TTransactor::Note(char direction, const QByteArray& frame, const QString& v
 }
 
 void TTransactor::Send(const QByteArray& frame, bool settle) {
+    // Whatever has arrived by now came before this request and cannot be its answer: a reply
+    // delivered twice, or the rest of a late one.
+    const QByteArray stale = FBuffer + FLink.Take();
+    FBuffer.clear();
+    Note('<', stale, QStringLiteral("stale"));
     Note('>', frame, QString());
     FLink.Send(frame);
     FOpen.push_back({frame, settle});
@@ -208,8 +214,8 @@ TTransactor::TTaken TTransactor::Collect(const QByteArray& request, const QByteA
 }
 
 bool TTransactor::NextFrame(quint8 slave, QDeadlineTimer deadline, int quietMs, QByteArray& frame) {
-    QElapsedTimer sinceByte;
-    sinceByte.start();
+    QElapsedTimer quiet;  // since this wait began or the last byte came
+    quiet.start();
     QByteArray dropped;
     bool crcFailed = false;  // what is dropped held a frame whose CRC did not check
     const auto droppedVerdict = [&] {
@@ -239,20 +245,22 @@ bool TTransactor::NextFrame(quint8 slave, QDeadlineTimer deadline, int quietMs, 
             FBuffer.remove(0, length);
             return true;
         }
-        // A frame begun waits for its next byte at most the silence; then it is broken. Between
-        // frames, a quiet period ends the wait: never inside a frame that is still arriving.
+        // A frame begun waits for its next byte at most the silence, counted from that byte
+        // even across waits; then it is broken. Between frames, a quiet period ends the wait:
+        // never inside a frame that is still arriving.
         QDeadlineTimer wait = deadline;
         const bool begun = !FBuffer.isEmpty();
-        const int gapMs = begun ? FSilenceMs : quietMs;
-        if (gapMs > 0)
-            wait = qMin(deadline, QDeadlineTimer(qMax<qint64>(0, gapMs - sinceByte.elapsed()),
-                                                 Qt::PreciseTimer));
+        const qint64 gapLeft =
+            begun ? FSilenceMs - FSinceByte.elapsed() : quietMs - quiet.elapsed();
+        if (begun || quietMs > 0)
+            wait = qMin(deadline, QDeadlineTimer(qMax<qint64>(0, gapLeft), Qt::PreciseTimer));
         if (FLink.WaitForBytes(wait)) {
             FBuffer += FLink.Take();
-            sinceByte.restart();
+            quiet.restart();
+            FSinceByte.restart();
             continue;
         }
-        if (begun && sinceByte.elapsed() >= FSilenceMs) {
+        if (begun && FSinceByte.elapsed() >= FSilenceMs) {
             dropFirst();
             continue;
         }

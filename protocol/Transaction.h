@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 #include <deque>
@@ -29,7 +30,8 @@ struct TTransactionResult {
     int Attempts = 0;
 };
 
-// Sends requests one at a time and takes for each only a reply that can answer it. A reply that
+// Sends requests one at a time and takes for each only a reply that can answer it. Bytes that
+// arrived before a request is sent are dropped: they cannot be its answer. A reply that
 // is lost, corrupted, mismatched or an exception is retried; before a retry the line is drained
 // until silent. Every request sent stays open until a reply answers it or a later one: the
 // controller answers in order, so a reply is the answer to the oldest open request it can answer.
@@ -41,8 +43,9 @@ public:
     TTransactor(TLinkIo& link, TTransactionOptions options);
 
     // Every frame sent ('>') and received ('<') with its verdict: "ok" (CRC and shape check),
-    // "exception 02", "mismatch" (answers no open request), "earlier request", "settled", and for
-    // bytes that frame no reply "crc" (a frame whose CRC failed) or "broken".
+    // "exception 02", "mismatch" (answers no open request), "earlier request", "settled", for
+    // bytes that frame no reply "crc" (a frame whose CRC failed) or "broken", and "stale" for
+    // bytes dropped unread because they arrived before the request about to be sent.
     std::function<void(char direction, const QByteArray& frame, const QString& verdict)> Trace;
 
     TTransactionResult Transact(const QByteArray& request);
@@ -75,7 +78,8 @@ private:
     int FRetries;
     int FTimeoutMs;
     int FSilenceMs;
-    QByteArray FBuffer;       // received and not yet framed
-    std::deque<TOpen> FOpen;  // requests sent and not yet answered, oldest first
-    int FSettles = 0;         // settle requests sent, for their lengths
+    QByteArray FBuffer;        // received and not yet framed
+    QElapsedTimer FSinceByte;  // since the last bytes arrived
+    std::deque<TOpen> FOpen;   // requests sent and not yet answered, oldest first
+    int FSettles = 0;          // settle requests sent, for their lengths
 };

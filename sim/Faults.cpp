@@ -8,7 +8,7 @@ bool Due(int every, quint64 n) {
 
 }  // namespace
 
-TFaults FaultsFor(const TFaultOptions& options, quint64 replyNumber) {
+TFaults FaultsFor(const TFaultOptions& options, quint64 replyNumber, QRandomGenerator& random) {
     TFaults faults;
     faults.Drop = Due(options.DropEvery, replyNumber);
     faults.Corrupt = Due(options.CorruptEvery, replyNumber);
@@ -22,6 +22,10 @@ TFaults FaultsFor(const TFaultOptions& options, quint64 replyNumber) {
     faults.WrongFunction = Due(options.WrongFunctionEvery, replyNumber);
     if (options.LateMs > 0 && Due(options.LateEvery, replyNumber))
         faults.LateMs = options.LateMs;
+    if (Due(options.DuplicateEvery, replyNumber))
+        faults.DuplicateMs = options.DuplicateMs >= 0
+                                 ? options.DuplicateMs
+                                 : int(random.bounded(kLongestDuplicateMs + 1));
     return faults;
 }
 
@@ -70,6 +74,9 @@ void AddRandomFault(const TFaultOptions& options, QRandomGenerator& random, TFau
         case kLate:
             // Later than the master's retry period of about a second.
             faults.LateMs = 1100 + int(random.bounded(1400));
+            break;
+        case kDuplicate:
+            faults.DuplicateMs = int(random.bounded(kLongestDuplicateMs + 1));
             break;
         default:
             break;

@@ -22,6 +22,10 @@ struct TFaultOptions {
     int WrongFunctionEvery = 0;  // a valid reply with another function code
     int LateMs = 0;              // this much later than usual; the replies after it wait too
     int LateEvery = 0;
+    // The reply goes out twice, the copy DuplicateMs (-1: 0 to 200 at random) after it, as a
+    // gateway or an adapter that repeats a frame delivers it.
+    int DuplicateEvery = 0;
+    int DuplicateMs = -1;
     // Random faults: each reply has RandomPercent chances in a hundred of one fault, chosen
     // among RandomKinds (a set of TFaultKind bits) by a generator seeded with RandomSeed.
     int RandomPercent = 0;
@@ -41,13 +45,14 @@ enum TFaultKind : quint32 {
     kWrongSlave = 1u << 7,
     kWrongFunction = 1u << 8,
     kLate = 1u << 9,
-    kAllFaultKinds = (1u << 10) - 1,
+    kDuplicate = 1u << 10,
+    kAllFaultKinds = (1u << 11) - 1,
 };
 
 // The name of each kind on the command line and in the log, in bit order.
 inline constexpr const char* kFaultKindNames[] = {
-    "drop",    "corrupt",  "exception",   "split",          "merge",
-    "garbage", "truncate", "wrong-slave", "wrong-function", "late",
+    "drop",     "corrupt",     "exception",      "split", "merge",     "garbage",
+    "truncate", "wrong-slave", "wrong-function", "late",  "duplicate",
 };
 
 struct TFaults {
@@ -61,9 +66,13 @@ struct TFaults {
     bool WrongSlave = false;
     bool WrongFunction = false;
     int LateMs = 0;
+    int DuplicateMs = -1;  // -1: sent once
 };
 
-// The periodic faults of a reply.
-TFaults FaultsFor(const TFaultOptions& options, quint64 replyNumber);
+// How far behind its reply a duplicate comes at most.
+inline constexpr int kLongestDuplicateMs = 200;
+
+// The periodic faults of a reply; random draws a duplicate's delay.
+TFaults FaultsFor(const TFaultOptions& options, quint64 replyNumber, QRandomGenerator& random);
 // Adds the random fault of a reply, if it draws one.
 void AddRandomFault(const TFaultOptions& options, QRandomGenerator& random, TFaults& faults);

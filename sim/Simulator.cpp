@@ -163,7 +163,7 @@ void TSimulator::HandleFrame(TSimLink& link, const QByteArray& frame) {
         QCoreApplication::quit();
         return;
     }
-    TFaults faults = FaultsFor(FOptions.Faults, number);
+    TFaults faults = FaultsFor(FOptions.Faults, number, FRandom);
     AddRandomFault(FOptions.Faults, FRandom, faults);
     TAnswer answer;
     if (faults.Exception) {
@@ -242,9 +242,16 @@ void TSimulator::Reply(TSimLink& link, const TAnswer& answer, const TFaults& fau
                              .arg(number)
                              .arg(faults.SplitMs));
         link.QueueAt(reply.left(half), due);
-        link.QueueAt(reply.mid(half), due + faults.SplitMs);
+        due += faults.SplitMs;
+        link.QueueAt(reply.mid(half), due);
     } else {
         link.QueueAt(reply, due);
+    }
+    if (faults.DuplicateMs >= 0) {
+        Log(link.Name(), QStringLiteral("-- reply %1: sent again %2 ms later")
+                             .arg(number)
+                             .arg(faults.DuplicateMs));
+        link.QueueAt(reply, due + faults.DuplicateMs);
     }
 }
 

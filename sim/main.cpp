@@ -135,6 +135,11 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
                                   QStringLiteral("Send every N-th reply (default every one) MS "
                                                  "later; the replies after it wait for it."),
                                   QStringLiteral("MS[:N]"));
+    const QCommandLineOption duplicate(
+        QStringLiteral("duplicate-every"),
+        QStringLiteral("Send every N-th reply twice, the copy MS (default 0 to 200 at random) "
+                       "after it."),
+        QStringLiteral("N[:MS]"));
     const QCommandLineOption random(
         QStringLiteral("random"),
         QStringLiteral("Give each reply PERCENT chances in a hundred of one random fault, from a "
@@ -144,16 +149,17 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
         QStringLiteral("random-faults"),
         QStringLiteral("The faults --random chooses from, separated by commas (default all): "
                        "drop, corrupt, exception, split, merge, garbage, truncate, wrong-slave, "
-                       "wrong-function, late."),
+                       "wrong-function, late, duplicate."),
         QStringLiteral("LIST"));
     const QCommandLineOption stopAfter(
         QStringLiteral("stop-after"),
         QStringLiteral("Stop on the N-th request, without replying: every link closes."),
         QStringLiteral("N"));
-    parser.addOptions({slave, tcpPort,    noTcp,        noPty,     image,      fill,
-                       state, delay,      drop,         corrupt,   exception,  split,
-                       merge, mergeEvery, garbage,      truncate,  wrongSlave, wrongFunction,
-                       late,  random,     randomFaults, stopAfter, baud,       chunk});
+    parser.addOptions({slave,     tcpPort,      noTcp,         noPty,      image,
+                       fill,      state,        delay,         drop,       corrupt,
+                       exception, split,        merge,         mergeEvery, garbage,
+                       truncate,  wrongSlave,   wrongFunction, late,       duplicate,
+                       random,    randomFaults, stopAfter,     baud,       chunk});
     if (!parser.parse(app.arguments()))
         throw TUsageError{parser.errorText()};
     if (parser.isSet(QStringLiteral("help")))
@@ -213,6 +219,16 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
     every(wrongSlave, &faults.WrongSlaveEvery);
     every(wrongFunction, &faults.WrongFunctionEvery);
     every(stopAfter, &faults.StopAfter);
+    if (parser.isSet(duplicate)) {
+        const QStringList parts = parser.value(duplicate).split(u':');
+        if (parts.size() > 2)
+            throw TUsageError{QStringLiteral("--duplicate-every takes N[:MS], not \"%1\"")
+                                  .arg(parser.value(duplicate))};
+        faults.DuplicateEvery = Number(parts[0], 1, 1000000, QStringLiteral("--duplicate-every"));
+        if (parts.size() == 2)
+            faults.DuplicateMs =
+                Number(parts[1], 0, kLongestDuplicateMs, QStringLiteral("--duplicate-every time"));
+    }
     if (parser.isSet(late))
         ValueAndPeriod(parser.value(late), 1, 600000, QStringLiteral("--late time"), &faults.LateMs,
                        &faults.LateEvery);

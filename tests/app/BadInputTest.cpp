@@ -816,7 +816,7 @@ TEST_F(BadInputSettings, EveryKeySurvivesBadTexts) {
 
         const auto expectFile = [&] {
             const TTolma1Table read = ReadTolmaFile(IniPath());
-            EXPECT_EQ(read.ID, CutToAnsiWidth(v.stored, 3));
+            EXPECT_EQ(read.ID, v.stored);
             EXPECT_EQ(read.PORT, v.stored);
             EXPECT_EQ(read.IP, v.stored);
             EXPECT_EQ(read.LANPORT, v.stored);
@@ -852,7 +852,7 @@ TEST_F(BadInputSettings, EveryKeySurvivesBadTexts) {
         W = std::make_unique<TFMmain>();
         W->SetSettingsFileName(IniPath());
         Start();
-        EXPECT_EQ(W->ED_Addr->text(), CutToAnsiWidth(v.stored, 3));
+        EXPECT_EQ(W->ED_Addr->text(), v.stored);
         EXPECT_EQ(W->EDComPort->text(), v.stored);
         EXPECT_EQ(W->ED_IPAddr->text(), v.stored);
         EXPECT_EQ(W->ED_Port->text(), v.stored);

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "SimProcess.h"
 #include "operations/MemoryCopyPlan.h"
@@ -29,13 +32,20 @@ struct TCliRun {
     QString Err;
 };
 
-// Runs quorrin-cli to its end; when peer is given it is served meanwhile (events keep running).
-TCliRun RunCli(const QStringList& arguments) {
+// Runs quorrin-cli to its end (events keep running meanwhile). prepare sets the process up before
+// it starts; during runs once it has started.
+TCliRun RunCli(const QStringList& arguments,
+               const std::function<void(QProcess&)>& prepare = nullptr,
+               const std::function<void(QProcess&)>& during = nullptr) {
     QProcess cli;
+    if (prepare)
+        prepare(cli);
     cli.start(QStringLiteral(QUORRIN_CLI_PATH), arguments);
     TCliRun run;
     if (!cli.waitForStarted(5000))
         return run;
+    if (during)
+        during(cli);
     QDeadlineTimer deadline(120s);
     while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(5);
@@ -133,16 +143,21 @@ TEST_P(CliCommands, EveryCommandDoesItsWorkAndSaysSo) {
     EXPECT_EQ(Records().value(QStringLiteral("C1D0")).toString(),
               QStringLiteral("08070000D20400004401000 02E160000").remove(u' '));
 
-    // The production log: a header, then one row per command with its values and outcome.
+    // The production log: a header, then for each command what it is about to do and its
+    // outcome.
     QFile csv(log);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows.size(), 5);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("time,station,link,slave,command,values")));
-    EXPECT_TRUE(
-        rows[1].contains(QStringLiteral(",1,suffix,target=0 year=N company=A number=513,ok,0,")))
+    EXPECT_TRUE(rows[1].endsWith(
+        QStringLiteral(",1,suffix,target=0 year=N company=A number=513,started,,")))
         << rows[1].toStdString();
-    EXPECT_TRUE(rows[2].contains(QStringLiteral(",board,year=24 month= number=,ok,0,")));
+    EXPECT_TRUE(
+        rows[2].contains(QStringLiteral(",1,suffix,target=0 year=N company=A number=513,ok,0,")))
+        << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].endsWith(QStringLiteral(",board,year=24 month= number=,started,,")));
+    EXPECT_TRUE(rows[4].contains(QStringLiteral(",board,year=24 month= number=,ok,0,")));
 
     // Read the window of model 0; write another picture with model 2 and verify it.
     const QString read = Path(QStringLiteral("read.txt"));
@@ -172,9 +187,9 @@ TEST_P(CliCommands, EveryCommandDoesItsWorkAndSaysSo) {
                     .object()
                     .contains(QStringLiteral("bytes_verified")));
 
-    // A byte the plan writes, changed in the file: verify names its offset.
+    // The last byte of a block the plan writes, changed in the file: verify names its offset.
     QByteArray changed = picture;
-    const int offset = WritePlan(2).at(3).Offset + 5;
+    const int offset = WritePlan(2).at(3).Offset + WritePlan(2).at(3).Length - 1;
     changed[offset] = char(quint8(changed[offset]) ^ 0x01);
     Write(QStringLiteral("picture.txt"), changed.toHex());
     run = RunCli(link + QStringList{QStringLiteral("verify"), QStringLiteral("--memory-model"),
@@ -196,6 +211,9 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
     auto sim = Sim();
     const QStringList link = Link(*sim);
     const QString memory = Write(QStringLiteral("short.txt"), "00112233");
+    // A FIFO with no reader as the read's file would hang the command once the memory was read.
+    const QString fifo = Path(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QStringList hour{QStringLiteral("hour"),
                            QStringLiteral("--model"),
                            QStringLiteral("1"),
@@ -232,6 +250,16 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
         {QStringLiteral("hour"), QStringLiteral("--model=3"), QStringLiteral("--total-hour=1"),
          QStringLiteral("--total-min=1093"), QStringLiteral("--load-hour=1"),
          QStringLiteral("--load-min=1"), QStringLiteral("--kw-hour=1")},
+        // The load minutes go out as seconds in 16 bits, or in units of 36 in 32 bits.
+        {QStringLiteral("hour"), QStringLiteral("--model=2"), QStringLiteral("--total-hour=1"),
+         QStringLiteral("--total-min=1"), QStringLiteral("--load-hour=1"),
+         QStringLiteral("--load-min=1093"), QStringLiteral("--kw-hour=1")},
+        {QStringLiteral("hour"), QStringLiteral("--model=0"), QStringLiteral("--total-hour=1"),
+         QStringLiteral("--total-min=1"), QStringLiteral("--load-hour=1"),
+         QStringLiteral("--load-min=119304648"), QStringLiteral("--kw-hour=1"),
+         QStringLiteral("--kw-min=1")},
+        {QStringLiteral("--settings=/nonexistent"), QStringLiteral("test")},
+        {QStringLiteral("read"), QStringLiteral("--memory-model=0"), QStringLiteral("-o"), fifo},
         {QStringLiteral("read"), QStringLiteral("--memory-model=0")},
         {QStringLiteral("read"), QStringLiteral("--memory-model=3"), QStringLiteral("-o"),
          Path(QStringLiteral("x"))},
@@ -264,6 +292,191 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
               2);
 }
 
+// A reply delivered twice: a copy already there when the next request goes out is dropped; one
+// that comes after it has that request's shape and is taken, and only reading twice finds it.
+TEST_P(CliCommands, DuplicatedRepliesAreDroppedOrFoundByReadingTwice) {
+    const QString file = Path(QStringLiteral("read.txt"));
+    const QStringList read{QStringLiteral("read"), QStringLiteral("--memory-model=1"),
+                           QStringLiteral("-o"), file};
+    if (QLatin1String(GetParam()) == QLatin1String("tcp")) {
+        // Back to back in the stream, the copy arrives with its reply.
+        auto sim = Sim({QStringLiteral("--duplicate-every"), QStringLiteral("9:0")});
+        const QString trace = Path(QStringLiteral("trace.txt"));
+        const TCliRun run =
+            RunCli(Link(*sim) + QStringList{QStringLiteral("--trace"), trace} + read);
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        QFile readFile(file);
+        ASSERT_TRUE(readFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QByteArray::fromHex(readFile.readAll()), DefaultBytes(0, 4096));
+        QFile traceFile(trace);
+        ASSERT_TRUE(traceFile.open(QIODevice::ReadOnly));
+        EXPECT_GE(traceFile.readAll().count("  stale\n"), 10);
+    }
+    auto sim = Sim({QStringLiteral("--duplicate-every"), QStringLiteral("9:120")});
+    Write(QStringLiteral("read.txt"), "kept");
+    const TCliRun twice = RunCli(Link(*sim) + read + QStringList{QStringLiteral("--verify")});
+    EXPECT_EQ(twice.Exit, 5) << twice.Err.toStdString();
+    EXPECT_TRUE(twice.Err.contains(QStringLiteral("the two reads differ")))
+        << twice.Err.toStdString();
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept")) << "a read that did not verify writes nothing";
+}
+
+// The log promises that no controller is programmed without its record: a row before the first
+// frame, and the outcome also when a signal stops the run or stdout's reader has gone.
+TEST_P(CliCommands, ASignalStopsTheRunAfterATransactionAndTheRecordStays) {
+    auto sim = Sim({QStringLiteral("--delay-ms"), QStringLiteral("20")});
+    const QString log = Path(QStringLiteral("line.csv"));
+    QByteArray picture(4096, '\x3C');
+    const QString file = Write(QStringLiteral("picture.txt"), picture.toHex());
+    const TCliRun stopped =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("write"),
+                                        QStringLiteral("--memory-model=1"), file},
+               nullptr, [&](QProcess& cli) {
+                   EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request 10:")));
+                   ::kill(pid_t(cli.processId()), SIGINT);
+               });
+    EXPECT_EQ(stopped.Exit, 6) << stopped.Err.toStdString();
+    EXPECT_TRUE(stopped.Err.startsWith(QStringLiteral("quorrin-cli: stopped by signal 2")))
+        << stopped.Err.toStdString();
+    EXPECT_EQ(stopped.Err.count(u'\n'), 1);
+    sim->WaitForLine(QStringLiteral("no such line"), 300ms);  // reads what the simulator printed
+    const int requests = sim->CountLines(QStringLiteral("-- request"));
+    EXPECT_GE(requests, 10);
+    EXPECT_LT(requests, 126) << "the write did not go on to its end";
+
+    // Nobody reads the result: the command is carried out and recorded all the same.
+    const TCliRun unread =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("test")},
+               nullptr, [](QProcess& cli) { cli.closeReadChannel(QProcess::StandardOutput); });
+    EXPECT_EQ(unread.Exit, 0) << unread.Err.toStdString();
+
+    QFile csv(log);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(
+        rows[1].endsWith(QStringLiteral(",write,memory-model=1 file=%1,started,,").arg(file)));
+    EXPECT_TRUE(rows[2].contains(QStringLiteral(",stopped by signal 2 (write block at offset ")))
+        << rows[2].toStdString();
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("),6,"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].endsWith(QStringLiteral(",test,,started,,")));
+    EXPECT_TRUE(rows[4].contains(QStringLiteral(",test,,ok,0,")));
+}
+
+// The status is decided before anything is printed, and with --json every outcome is one
+// object. Files of this computer that cannot be written once frames were sent have a status of
+// their own: the log's outcome row, the read's file (which is then left as it was).
+TEST_P(CliCommands, EveryOutcomeHasOneStatusAndWithJsonOneObject) {
+    auto sim = Sim();
+    const TCliRun usage =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--json"), QStringLiteral("test"),
+                                        QStringLiteral("--bogus")});
+    EXPECT_EQ(usage.Exit, 1);
+    EXPECT_EQ(QJsonDocument::fromJson(usage.Out.toUtf8()).object().value("exit_status").toInt(-1),
+              1)
+        << usage.Out.toStdString();
+
+    // The file can grow by this much: the row before the frames fits, the outcome row does not.
+    const auto limitTo = [](qint64 bytes) {
+        return [bytes](QProcess& cli) {
+            cli.setChildProcessModifier([bytes] {
+                const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+        };
+    };
+    const QString log = Path(QStringLiteral("full.csv"));
+    constexpr qint64 kLogHeaderBytes = 70;
+    const TCliRun first =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("test")});
+    ASSERT_EQ(first.Exit, 0);
+    const qint64 oneRun = QFileInfo(log).size();
+    const TCliRun full =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--json"), QStringLiteral("--log"), log,
+                                        QStringLiteral("test")},
+               limitTo(oneRun + (oneRun - kLogHeaderBytes) * 3 / 4));
+    EXPECT_EQ(full.Exit, 7) << full.Err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(full.Out.toUtf8()).object().value("exit_status").toInt(-1), 7)
+        << full.Out.toStdString();
+    EXPECT_EQ(full.Err.count(u'\n'), 1) << full.Err.toStdString();
+    QFile csv(log);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains(",test,,started,,\n")) << "the row before the frames";
+
+    const QString file = Write(QStringLiteral("old.txt"), "old");
+    const TCliRun tooBig =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("read"), QStringLiteral("--memory-model=0"),
+                                        QStringLiteral("-o"), file},
+               limitTo(1000));
+    EXPECT_EQ(tooBig.Exit, 7) << tooBig.Err.toStdString();
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("old.txt*")}, QDir::Files).size(), 1)
+        << "no partial file is left beside it";
+}
+
+// One line in the command's own words for a link that fails, naming it and the system's reason.
+TEST_P(CliCommands, LinkFailuresAreOneLineNamingTheLinkAndTheReason) {
+    const TCliRun missing = RunCli({QStringLiteral("--serial"), Path(QStringLiteral("ttyNone")),
+                                    QStringLiteral("--slave=1"), QStringLiteral("test")});
+    EXPECT_EQ(missing.Exit, 2);
+    EXPECT_EQ(missing.Err,
+              QStringLiteral("quorrin-cli: cannot open %1: No such file or directory\n")
+                  .arg(Path(QStringLiteral("ttyNone"))));
+    const TCliRun refused = RunCli({QStringLiteral("--lan"), QStringLiteral("127.0.0.1:1"),
+                                    QStringLiteral("--slave=1"), QStringLiteral("test")});
+    EXPECT_EQ(refused.Exit, 2);
+    EXPECT_EQ(refused.Err, QStringLiteral("quorrin-cli: 127.0.0.1:1: connection refused\n"));
+
+    // The controller goes away on the 20th request: 19 blocks were read.
+    auto sim = Sim({QStringLiteral("--stop-after"), QStringLiteral("20")});
+    const QString name = QLatin1String(GetParam()) == QLatin1String("tcp")
+                             ? QStringLiteral("127.0.0.1:%1").arg(sim->Port())
+                             : sim->PtyPath();
+    const TCliRun lost =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("read"), QStringLiteral("--memory-model=0"),
+                                        QStringLiteral("-o"), Path(QStringLiteral("r.txt"))});
+    EXPECT_EQ(lost.Exit, 3);
+    EXPECT_EQ(lost.Err,
+              QStringLiteral("quorrin-cli: %1: the link was lost after block 19\n").arg(name));
+}
+
+// Values that break a CSV row, an exception, and the settings file's ID read as the window reads
+// it (0 is the broadcast address).
+TEST_P(CliCommands, QuotedLogValuesExceptionsAndTheSettingsId) {
+    // Every third reply is an exception: the second test gets one.
+    auto sim = Sim({QStringLiteral("--exception"), QStringLiteral("2:3")});
+    const QString log = Path(QStringLiteral("quote.csv"));
+    TCliRun run = RunCli(Link(*sim) +
+                         QStringList{QStringLiteral("--log"), log, QStringLiteral("suffix"),
+                                     QStringLiteral("--year=\""), QStringLiteral("--company=,")});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    QFile csv(log);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        csv.readAll().contains(",suffix,\"target=0 year=\"\" company=, number=\",started,,\n"));
+
+    run = RunCli(Link(*sim) + QStringList{QStringLiteral("test")});
+    EXPECT_EQ(run.Exit, 0);
+    run = RunCli(Link(*sim) + QStringList{QStringLiteral("--retries=0"), QStringLiteral("test")});
+    EXPECT_EQ(run.Exit, 4) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("exception 02"))) << run.Err.toStdString();
+
+    const QStringList withoutSlave = Link(*sim).mid(0, Link(*sim).size() - 2);
+    for (const auto& [id, exit] : {std::pair{"0", 1}, {"0x1", 0}, {"001", 0}, {"248", 1}}) {
+        const QString ini =
+            Write(QStringLiteral("Tolma.ini"), QByteArray("[COM]\nID=") + id + "\n");
+        run = RunCli(withoutSlave + QStringList{QStringLiteral("--settings"), ini,
+                                                QStringLiteral("--retries=3"),
+                                                QStringLiteral("test")});
+        EXPECT_EQ(run.Exit, exit) << id << ": " << run.Err.toStdString();
+    }
+}
+
 // A run that gives up on a late answer waits for it before it ends: the next run's first block
 // never gets the answer meant for the last one. (Over TCP each run has a connection of its own;
 // on a serial line the late answer would reach the next run.)
@@ -283,9 +496,9 @@ TEST_P(CliCommands, ALateAnswerNeverReachesTheNextRun) {
     EXPECT_EQ(QByteArray::fromHex(readFile.readAll()), DefaultBytes(0, 4096));
 }
 
-// Faults from the simulator end in a correct memory and status 0, or in status 3: never in
-// status 0 over a wrong byte. QUORRIN_CLI_FAULT_SWEEPS sets the number of sweeps (1 by default),
-// QUORRIN_FAULT_SEED the first seed.
+// Faults from the simulator, duplicated replies among them, end in a correct memory and status 0,
+// or in status 3 or 5: never in status 0 over a wrong byte. QUORRIN_CLI_FAULT_SWEEPS sets the
+// number of sweeps (1 by default), QUORRIN_FAULT_SEED the first seed.
 TEST_P(CliCommands, FaultsEndCorrectOrFailedNeverWrong) {
     const int sweeps = qMax(1, qEnvironmentVariableIntValue("QUORRIN_CLI_FAULT_SWEEPS"));
     const int firstSeed = qMax(1, qEnvironmentVariableIntValue("QUORRIN_FAULT_SEED"));
@@ -307,9 +520,10 @@ TEST_P(CliCommands, FaultsEndCorrectOrFailedNeverWrong) {
             Link(*sim) + QStringList{QStringLiteral("write"), QStringLiteral("--verify"),
                                      QStringLiteral("--memory-model"), QString::number(row), file});
         const QString read = Path(QStringLiteral("faults-read-%1.txt").arg(n));
-        const TCliRun readBack = RunCli(
-            Link(*sim) + QStringList{QStringLiteral("read"), QStringLiteral("--memory-model"),
-                                     QString::number(row), QStringLiteral("-o"), read});
+        const TCliRun readBack =
+            RunCli(Link(*sim) + QStringList{QStringLiteral("read"), QStringLiteral("--verify"),
+                                            QStringLiteral("--memory-model"), QString::number(row),
+                                            QStringLiteral("-o"), read});
         sim->Stop(SIGTERM);
         const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
         QFile readFile(read);
@@ -323,8 +537,9 @@ TEST_P(CliCommands, FaultsEndCorrectOrFailedNeverWrong) {
         if (readBack.Exit == 0)
             wrongHere += readBytes != memory.left(readBytes.size()) || readBytes.size() < 4056;
         const bool done = write.Exit == 0 && readBack.Exit == 0;
-        const bool statusKnown =
-            (write.Exit == 0 || write.Exit == 3) && (readBack.Exit == 0 || readBack.Exit == 3);
+        // A duplicated reply taken for the next block makes a verification differ (status 5).
+        const auto known = [](int exit) { return exit == 0 || exit == 3 || exit == 5; };
+        const bool statusKnown = known(write.Exit) && known(readBack.Exit);
         EXPECT_TRUE(statusKnown) << write.Err.toStdString() << readBack.Err.toStdString();
         wrong += wrongHere > 0;
         correct += wrongHere == 0 && done;
@@ -347,6 +562,8 @@ using CliAndWindow = LinkedWindowFixture;
 
 TEST_F(CliAndWindow, TheCommandSendsTheWindowsFramesForTheSameInput) {
     ConnectSerial();
+    // The window's writes go unanswered: no expiry may send its test meanwhile.
+    HoldTimers();
     RawPty cliSide;
     const auto window = [&](TDsFancyButton* button, const std::function<void()>& type) {
         type();
