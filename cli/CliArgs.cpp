@@ -27,29 +27,43 @@ const std::vector<TOptionRule>& OptionRules() {
         {"json", false, {}},
         {"help", false, {}},
         {"version", false, {}},
-        {"target", true, {"suffix"}},
-        {"year", true, {"suffix", "board"}},
-        {"company", true, {"suffix"}},
+        {"target", true, {"suffix", "series"}},
+        {"year", true, {"suffix", "board", "series"}},
+        {"company", true, {"suffix", "series"}},
         {"number", true, {"suffix", "board"}},
         {"month", true, {"board"}},
         {"model", true, {"hour"}},
-        {"total-hour", true, {"hour"}},
-        {"total-min", true, {"hour"}},
-        {"load-hour", true, {"hour"}},
-        {"load-min", true, {"hour"}},
-        {"kw-hour", true, {"hour"}},
-        {"kw-min", true, {"hour"}},
-        {"memory-model", true, {"read", "write", "verify"}},
+        {"total-hour", true, {"hour", "program"}},
+        {"total-min", true, {"hour", "program"}},
+        {"load-hour", true, {"hour", "program"}},
+        {"load-min", true, {"hour", "program"}},
+        {"kw-hour", true, {"hour", "program"}},
+        {"kw-min", true, {"hour", "program"}},
+        {"memory-model", true, {"read", "write", "verify", "program"}},
         {"output", true, {"read"}},
         {"verify", false, {"write", "read"}},
+        {"store", true, {"program", "series", "records"}},
+        {"station", true, {"program"}},
+        {"image", true, {"program"}},
+        {"board-year", true, {"program"}},
+        {"board-month", true, {"program"}},
+        {"board-number", true, {"program"}},
+        {"hour-model", true, {"program"}},
+        {"series", true, {"program", "records"}},
+        {"first", true, {"series"}},
+        {"last", true, {"series"}},
+        {"since", true, {"records"}},
+        {"unresolved", false, {"records"}},
+        {"csv", false, {"records"}},
     };
     return rules;
 }
 
-const QStringList kCommands{QStringLiteral("test"),  QStringLiteral("suffix"),
-                            QStringLiteral("board"), QStringLiteral("hour"),
-                            QStringLiteral("read"),  QStringLiteral("write"),
-                            QStringLiteral("verify")};
+const QStringList kCommands{QStringLiteral("test"),   QStringLiteral("suffix"),
+                            QStringLiteral("board"),  QStringLiteral("hour"),
+                            QStringLiteral("read"),   QStringLiteral("write"),
+                            QStringLiteral("verify"), QStringLiteral("program"),
+                            QStringLiteral("series"), QStringLiteral("records")};
 
 const TOptionRule* FindRule(const QString& name) {
     for (const TOptionRule& rule : OptionRules())
@@ -128,6 +142,17 @@ TCliArgs ParseCliArgs(const QStringList& arguments) {
         args.File = positional.takeFirst();
         if (args.File.isEmpty())
             throw ECliUsage(QStringLiteral("%1: the file name is empty").arg(args.Command));
+    }
+    if (args.Command == QStringLiteral("series")) {
+        if (positional.isEmpty() || (positional.first() != QStringLiteral("add") &&
+                                     positional.first() != QStringLiteral("list")))
+            throw ECliUsage(QStringLiteral("series needs add NAME or list"));
+        args.Subcommand = positional.takeFirst();
+        if (args.Subcommand == QStringLiteral("add")) {
+            if (positional.isEmpty() || positional.first().trimmed().isEmpty())
+                throw ECliUsage(QStringLiteral("series add needs a NAME"));
+            args.Name = positional.takeFirst();
+        }
     }
     if (!positional.isEmpty())
         throw ECliUsage(QStringLiteral("unexpected argument %1").arg(positional.first()));

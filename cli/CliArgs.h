@@ -17,8 +17,10 @@ public:
 struct TCliArgs {
     QString Command;
     QString File;                   // write, verify: the memory file
+    QString Subcommand;             // series: add or list
+    QString Name;                   // series add: the series' name
     QMap<QString, QString> Values;  // option name without dashes -> value
-    QStringList Flags;              // --json, --verify, --help, --version
+    QStringList Flags;              // --json, --verify, --unresolved, --csv, --help, --version
 
     bool Has(const QString& name) const { return Values.contains(name); }
     QString Value(const QString& name) const { return Values.value(name); }

@@ -15,15 +15,26 @@
 
 namespace {
 
+// The sweep's progress: a bar on a terminal; for a run that stands for one of several links, a
+// line its parent reads and shows with the others.
 class TProgress {
 public:
     TProgress(const QString& what, int total)
-        : FWhat(what), FTotal(total), FShown(isatty(fileno(stderr)) != 0) {}
+        : FWhat(what),
+          FTotal(total),
+          FForParent(qEnvironmentVariableIsSet(kCliProgressVariable)),
+          FShown(!FForParent && isatty(fileno(stderr)) != 0) {}
     ~TProgress() {
         if (FShown)
             std::fprintf(stderr, "\n");
     }
     void Step(int done) {
+        if (FForParent) {
+            std::fprintf(stderr, "%s %s %d %d\n", kCliProgressMark, qPrintable(FWhat), done,
+                         FTotal);
+            std::fflush(stderr);
+            return;
+        }
         if (!FShown)
             return;
         const int width = 40;
@@ -37,6 +48,7 @@ public:
 private:
     QString FWhat;
     int FTotal;
+    bool FForParent;
     bool FShown;
 };
 
@@ -55,8 +67,9 @@ QByteArray MemoryFileBytes(int row, const std::vector<quint8>& image) {
 
 }  // namespace
 
-bool TRunner::Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcome) {
-    if (const int signal = StopSignal(); signal != 0) {
+bool TRunner::Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcome,
+                  bool honourStop) {
+    if (const int signal = StopSignal(); signal != 0 && honourStop) {
         outcome.Exit = kCliStopped;
         outcome.Result = QStringLiteral("stopped by signal %1").arg(signal);
         return false;

@@ -12,6 +12,11 @@
 class TTransactor;
 struct TPlan;
 
+// A run for one of several links reports its progress to the parent run as lines on stderr that
+// begin with the mark, when this variable is set.
+inline constexpr const char* kCliProgressVariable = "QUORRIN_CLI_PROGRESS";
+inline constexpr const char* kCliProgressMark = "quorrin-cli-progress";
+
 // What a command came to: its exit status, the result word for the log and JSON, the lines a
 // person reads, and the command's own JSON fields.
 struct TOutcome {
@@ -33,8 +38,10 @@ public:
     int BlocksDone() const { return FBlocksDone; }
     bool InSweep() const { return FInSweep; }
 
-    // One request; false (outcome set) when it got no valid answer or the run was stopped.
-    bool Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcome);
+    // One request; false (outcome set) when it got no valid answer or, with honourStop, a signal
+    // asked the run to stop before it was sent.
+    bool Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcome,
+             bool honourStop = true);
     // A read sweep of the row's plan into image (kCliImageSize bytes); false when a block failed.
     bool ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome);
     // A write sweep of image with the row's plan.

@@ -1,7 +1,11 @@
 #include "cli/CliPlan.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <array>
 #include <optional>
@@ -20,6 +24,8 @@
 namespace {
 
 const std::array<int, 3> kBaudRates{9600, 19200, 38400};
+const std::array<const char*, 6> kHourBoxOptions{"total-hour", "load-hour", "kw-hour",
+                                                 "total-min",  "load-min",  "kw-min"};
 
 QString PortName(const QString& text) {
     if (text.isEmpty())
@@ -57,17 +63,36 @@ TLinkChoice LanChoice(const QString& value) {
     return link;
 }
 
-TLinkChoice ChooseLink(const TCliArgs& args, const std::optional<TTolma1Table>& settings) {
+// --serial and --lan take a comma-separated list: one controller on each link.
+QStringList LinkList(const TCliArgs& args, const QString& option) {
+    const QStringList items = args.Value(option).split(u',');
+    for (const QString& item : items) {
+        if (items.size() > 1 && item.isEmpty())
+            throw ECliUsage(
+                QStringLiteral("--%1: an empty item in '%2'").arg(option, args.Value(option)));
+        if (items.count(item) > 1)
+            throw ECliUsage(QStringLiteral("--%1: %2 is named twice").arg(option, item));
+    }
+    return items;
+}
+
+std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
+                                     const std::optional<TTolma1Table>& settings) {
     TLinkChoice link;
     if (args.Has(QStringLiteral("serial")) && args.Has(QStringLiteral("lan")))
         throw ECliUsage(QStringLiteral("--serial and --lan exclude each other"));
     if (args.Has(QStringLiteral("lan"))) {
         if (args.Has(QStringLiteral("baud")) || args.Has(QStringLiteral("parity")))
             throw ECliUsage(QStringLiteral("--baud and --parity belong to a serial link"));
-        return LanChoice(args.Value(QStringLiteral("lan")));
+        std::vector<TLinkChoice> links;
+        for (const QString& item : LinkList(args, QStringLiteral("lan")))
+            links.push_back(LanChoice(item));
+        return links;
     }
+    QStringList ports;
     if (args.Has(QStringLiteral("serial"))) {
-        link.Port = PortName(args.Value(QStringLiteral("serial")));
+        ports = LinkList(args, QStringLiteral("serial"));
+        link.Port = PortName(ports.first());
     } else if (settings && !settings->PORT.isEmpty()) {
         link.Port = QStringLiteral("COM") + settings->PORT;
         link.Baud = kBaudRates.at(size_t(qBound(0, SettingRow(settings->Baudrate), 2)));
@@ -86,7 +111,12 @@ TLinkChoice ChooseLink(const TCliArgs& args, const std::optional<TTolma1Table>& 
     }
     if (args.Has(QStringLiteral("parity")))
         link.Parity = ParityOf(args.Value(QStringLiteral("parity")));
-    return link;
+    std::vector<TLinkChoice> links{link};
+    for (qsizetype i = 1; i < ports.size(); ++i) {
+        links.push_back(link);
+        links.back().Port = PortName(ports[i]);
+    }
+    return links;
 }
 
 // The settings file: the one --settings names, which must be a readable file whether or not the
@@ -129,11 +159,12 @@ QString Field(const TCliArgs& args, const QString& name, qint64 max) {
     return text.isEmpty() ? QString() : QString::number(CliNumber(name, text, 0, max));
 }
 
-void PlanHour(const TCliArgs& args, TPlan& plan) {
-    if (!args.Has(QStringLiteral("model")))
-        throw ECliUsage(QStringLiteral("hour needs --model"));
-    const int model =
-        CliRow(QStringLiteral("model"), args.Value(QStringLiteral("model")), HourModelNames());
+// The hour meters of the page of the model that option names; values are what the log and the
+// record show.
+QByteArray PlanHour(const TCliArgs& args, const QString& option, quint8 slave, QString& shown) {
+    if (!args.Has(option))
+        throw ECliUsage(QStringLiteral("%1 needs --%2").arg(args.Command, option));
+    const int model = CliRow(option, args.Value(option), HourModelNames());
     const THourLayout layout = HourLayout(model);
     const bool wide = model <= 1;
     // The limits keep each value, times the factor the frame applies, inside its field.
@@ -164,12 +195,12 @@ void PlanHour(const TCliArgs& args, TPlan& plan) {
             continue;
         }
         if (!args.Has(name))
-            throw ECliUsage(QStringLiteral("hour --model %1 needs --%2").arg(model).arg(name));
+            throw ECliUsage(QStringLiteral("--%1 %2 needs --%3").arg(option).arg(model).arg(name));
         values.*box.Box = QString::number(CliNumber(name, args.Value(name), 0, box.Max));
         written << name + u'=' + values.*box.Box;
     }
-    plan.Request = BuildHourRequest(plan.Slave, model, values);
-    plan.Values = QStringLiteral("model=%1 ").arg(model) + written.join(u' ');
+    shown = QStringLiteral("model=%1 ").arg(model) + written.join(u' ');
+    return BuildHourRequest(slave, model, values);
 }
 
 void PlanSuffix(const TCliArgs& args, TPlan& plan) {
@@ -223,7 +254,126 @@ void PlanMemory(const TCliArgs& args, TPlan& plan) {
         QStringLiteral("memory-model=%1 file=%2").arg(QString::number(plan.MemoryRow), plan.File);
 }
 
+QByteArray PlanBoard(const TCliArgs& args, const QString& prefix, quint8 slave, QString& values) {
+    const QString year = Field(args, prefix + QStringLiteral("year"), 0xFF);
+    const QString month = Field(args, prefix + QStringLiteral("month"), 0xFF);
+    const QString number = Field(args, prefix + QStringLiteral("number"), 0xFFFF);
+    values = QStringLiteral("year=%1 month=%2 number=%3").arg(year, month, number);
+    return BuildBoardSuffixRequest(slave, year, month, number);
+}
+
+QString Sha256Hex(const QString& file) {
+    QFile in(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
+        throw ECliUsage(QStringLiteral("%1: %2").arg(file, in.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+void PlanProgram(const TCliArgs& args, TPlan& plan) {
+    TProgramSteps& steps = plan.Program;
+    if (args.Has(QStringLiteral("image")) != args.Has(QStringLiteral("memory-model")))
+        throw ECliUsage(QStringLiteral("--image and --memory-model go together"));
+    if (args.Has(QStringLiteral("image"))) {
+        steps.Image = true;
+        plan.MemoryRow = CliRow(QStringLiteral("memory-model"),
+                                args.Value(QStringLiteral("memory-model")), MemoryModelNames());
+        plan.File = steps.ImageFile = args.Value(QStringLiteral("image"));
+        if (plan.File.isEmpty())
+            throw ECliUsage(QStringLiteral("--image: the file name is empty"));
+        plan.Image = LoadMemoryImage(plan.File, plan.FileBytes);
+        const int end = PlanEnd(WritePlan(plan.MemoryRow));
+        if (plan.FileBytes < end)
+            throw ECliUsage(
+                QStringLiteral("%1: %2 bytes, but memory model %3 is written up to byte %4")
+                    .arg(plan.File, QString::number(plan.FileBytes),
+                         QString::number(plan.MemoryRow), QString::number(end)));
+        steps.ImageSha256 = Sha256Hex(plan.File);
+    }
+    if (args.Has(QStringLiteral("board-year")) || args.Has(QStringLiteral("board-month")) ||
+        args.Has(QStringLiteral("board-number")))
+        steps.BoardRequest =
+            PlanBoard(args, QStringLiteral("board-"), plan.Slave, steps.BoardValues);
+    const bool hourBoxes =
+        std::any_of(kHourBoxOptions.begin(), kHourBoxOptions.end(),
+                    [&](const char* name) { return args.Has(QString::fromLatin1(name)); });
+    if (args.Has(QStringLiteral("hour-model")) || hourBoxes)
+        steps.HourRequest =
+            PlanHour(args, QStringLiteral("hour-model"), plan.Slave, steps.HourValues);
+    steps.SeriesName = args.Value(QStringLiteral("series"));
+    if (args.Has(QStringLiteral("series")) && steps.SeriesName.isEmpty())
+        throw ECliUsage(QStringLiteral("--series: the name is empty"));
+    if (!steps.Image && steps.BoardRequest.isEmpty() && steps.HourRequest.isEmpty() &&
+        steps.SeriesName.isEmpty())
+        throw ECliUsage(QStringLiteral(
+            "program needs at least one step: --image, --board-*, --hour-model or --series"));
+    QStringList values;
+    if (steps.Image)
+        values << QStringLiteral("memory-model=%1 image=%2").arg(plan.MemoryRow).arg(plan.File);
+    if (!steps.BoardRequest.isEmpty())
+        values << QStringLiteral("board ") + steps.BoardValues;
+    if (!steps.HourRequest.isEmpty())
+        values << QStringLiteral("hour ") + steps.HourValues;
+    if (!steps.SeriesName.isEmpty())
+        values << QStringLiteral("series=") + steps.SeriesName;
+    plan.Values = values.join(QStringLiteral("; "));
+}
+
+void PlanSeries(const TCliArgs& args, TPlan& plan) {
+    plan.Subcommand = args.Subcommand;
+    const QStringList addOptions{QStringLiteral("target"), QStringLiteral("year"),
+                                 QStringLiteral("company"), QStringLiteral("first"),
+                                 QStringLiteral("last")};
+    if (plan.Subcommand == QStringLiteral("list")) {
+        for (const QString& name : addOptions) {
+            if (args.Has(name))
+                throw ECliUsage(QStringLiteral("series list takes no --%1").arg(name));
+        }
+        return;
+    }
+    for (const QString& name : addOptions) {
+        if (name != QStringLiteral("target") && !args.Has(name))
+            throw ECliUsage(QStringLiteral("series add needs --%1").arg(name));
+    }
+    TSeries& series = plan.NewSeries;
+    series.Name = args.Name;
+    series.Target = args.Has(QStringLiteral("target"))
+                        ? CliRow(QStringLiteral("target"), args.Value(QStringLiteral("target")),
+                                 SuffixModelNames())
+                        : 0;
+    series.Year = CliCharacter(QStringLiteral("year"), args.Value(QStringLiteral("year")));
+    series.Company = CliCharacter(QStringLiteral("company"), args.Value(QStringLiteral("company")));
+    series.First =
+        int(CliNumber(QStringLiteral("first"), args.Value(QStringLiteral("first")), 0, 0xFFFF));
+    series.Last =
+        int(CliNumber(QStringLiteral("last"), args.Value(QStringLiteral("last")), 0, 0xFFFF));
+    if (series.First > series.Last)
+        throw ECliUsage(
+            QStringLiteral("--first %1 is above --last %2").arg(series.First).arg(series.Last));
+}
+
+// YYYY-MM-DD (from its start, UTC) or a time in ISO 8601 (UTC unless it says otherwise).
+QString SinceOf(const QString& text) {
+    QDateTime since;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid() && text.size() == 10)
+        since = QDateTime(date, QTime(0, 0), Qt::UTC);
+    else
+        since = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!since.isValid())
+        throw ECliUsage(
+            QStringLiteral("--since: '%1' is not a date (YYYY-MM-DD) or an ISO 8601 time")
+                .arg(text));
+    if (since.timeSpec() == Qt::LocalTime)
+        since.setTimeSpec(Qt::UTC);
+    return since.toUTC().toString(Qt::ISODateWithMs);
+}
+
 }  // namespace
+
+bool IsStoreCommand(const QString& command) {
+    return command == QStringLiteral("series") || command == QStringLiteral("records");
+}
 
 int PlanEnd(const std::vector<TMemoryBlock>& blocks) {
     int end = 0;
@@ -277,23 +427,55 @@ TPlan MakePlan(const TCliArgs& args) {
         plan.Options.TimeoutMs = int(
             CliNumber(QStringLiteral("timeout"), args.Value(QStringLiteral("timeout")), 1, 60000));
 
+    if (args.Has(QStringLiteral("store")) || args.Command == QStringLiteral("program") ||
+        IsStoreCommand(args.Command)) {
+        plan.StoreUrl = args.Has(QStringLiteral("store")) ? args.Value(QStringLiteral("store"))
+                                                          : TProductionStore::DefaultUrl();
+        CheckStoreUrl(plan.StoreUrl);
+    }
+    if (IsStoreCommand(args.Command)) {
+        for (const char* link : {"serial", "lan", "slave", "baud", "parity", "settings", "log",
+                                 "trace", "retries", "timeout"}) {
+            if (args.Has(QString::fromLatin1(link)))
+                throw ECliUsage(
+                    QStringLiteral("%1 talks to no controller: no --%2").arg(args.Command, link));
+        }
+        if (args.Command == QStringLiteral("series")) {
+            PlanSeries(args, plan);
+        } else {
+            plan.Filter.SeriesName = args.Value(QStringLiteral("series"));
+            if (args.Has(QStringLiteral("since")))
+                plan.Filter.Since = SinceOf(args.Value(QStringLiteral("since")));
+            plan.Filter.UnresolvedOnly = args.Flag(QStringLiteral("unresolved"));
+            plan.Csv = args.Flag(QStringLiteral("csv"));
+            if (plan.Csv && plan.Json)
+                throw ECliUsage(QStringLiteral("--csv and --json exclude each other"));
+        }
+        return plan;
+    }
+
     const std::optional<TTolma1Table> settings = ReadSettings(args);
-    plan.Link = ChooseLink(args, settings);
+    plan.Links = ChooseLinks(args, settings);
+    plan.Link = plan.Links.front();
     plan.Slave = ChooseSlave(args, settings);
+    if (plan.Links.size() > 1 && args.Command == QStringLiteral("read"))
+        throw ECliUsage(QStringLiteral("read writes one file: give it one link"));
 
     const QString& command = args.Command;
-    if (command == QStringLiteral("test")) {
+    if (command == QStringLiteral("program")) {
+        plan.Station = args.Has(QStringLiteral("station")) ? args.Value(QStringLiteral("station"))
+                                                           : QSysInfo::machineHostName();
+        if (plan.Station.trimmed().isEmpty())
+            throw ECliUsage(QStringLiteral("--station: the name is empty"));
+        PlanProgram(args, plan);
+    } else if (command == QStringLiteral("test")) {
         plan.Request = BuildCommTestRequest(plan.Slave);
     } else if (command == QStringLiteral("suffix")) {
         PlanSuffix(args, plan);
     } else if (command == QStringLiteral("board")) {
-        const QString year = Field(args, QStringLiteral("year"), 0xFF);
-        const QString month = Field(args, QStringLiteral("month"), 0xFF);
-        const QString number = Field(args, QStringLiteral("number"), 0xFFFF);
-        plan.Request = BuildBoardSuffixRequest(plan.Slave, year, month, number);
-        plan.Values = QStringLiteral("year=%1 month=%2 number=%3").arg(year, month, number);
+        plan.Request = PlanBoard(args, QString(), plan.Slave, plan.Values);
     } else if (command == QStringLiteral("hour")) {
-        PlanHour(args, plan);
+        plan.Request = PlanHour(args, QStringLiteral("model"), plan.Slave, plan.Values);
     } else {
         PlanMemory(args, plan);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/ProductionStore.h"
 #include "link/ComSettings.h"
 #include "operations/MemoryCopyPlan.h"
 #include "protocol/Transaction.h"
@@ -26,10 +27,26 @@ struct TLinkChoice {
     int LanPort = 0;
 };
 
+// The steps of a run of program, each optional, in the order they are carried out.
+struct TProgramSteps {
+    bool Image = false;  // write the image, then read it back and compare
+    QString ImageFile;
+    QString ImageSha256;
+    QByteArray BoardRequest;  // empty: no board suffix step
+    QString BoardValues;
+    QByteArray HourRequest;  // empty: no hour step
+    QString HourValues;
+    QString SeriesName;  // empty: no serial-number suffix step
+};
+
 // The command line read once into checked values: the rest of the program never looks at the
 // raw options again, and every bad value is found before the first frame.
 struct TPlan {
     QString Command;
+    QString Subcommand;  // series: add, list
+    // Every link named, one controller on each; Link is the first. Commands that talk to no
+    // controller have none.
+    std::vector<TLinkChoice> Links;
     TLinkChoice Link;
     quint8 Slave = 1;
     QByteArray Request;         // test, suffix, board, hour
@@ -43,7 +60,18 @@ struct TPlan {
     QString LogPath;    // empty: no log
     QString TracePath;  // empty: no trace
     TTransactionOptions Options;
+
+    // The production record: program, series, records.
+    QString StoreUrl;
+    QString Station;
+    TProgramSteps Program;
+    TSeries NewSeries;  // series add
+    TRecordFilter Filter;
+    bool Csv = false;
 };
+
+// Commands that talk to no controller.
+bool IsStoreCommand(const QString& command);
 
 // Raises ECliUsage for any option that does not check, also one the command would not need.
 TPlan MakePlan(const TCliArgs& args);

@@ -16,6 +16,9 @@
 #include "cli/CliPlan.h"
 #include "cli/CliRecord.h"
 #include "cli/CliSignals.h"
+#include "cli/CliStations.h"
+#include "cli/CliStoreCommands.h"
+#include "cli/ProductionRun.h"
 #include "link/LinkIo.h"
 #include "protocol/Transaction.h"
 
@@ -77,34 +80,8 @@ QStringList LogRow(const TPlan& plan, const TLinkIo& link, const QString& result
             elapsed};
 }
 
-}  // namespace
-
-int RunCli(const QStringList& arguments) {
-    QElapsedTimer clock;
-    clock.start();
-    qInstallMessageHandler(TraceMessage);
-    struct TRestoreMessages {
-        ~TRestoreMessages() {
-            qInstallMessageHandler(nullptr);
-            MessageTrace = nullptr;
-        }
-    } restoreMessages;
-    TCliArgs args;
-    TPlan plan;
-    try {
-        args = ParseCliArgs(arguments);
-        if (args.Flag(QStringLiteral("help"))) {
-            std::fputs(CliUsageText().toUtf8().constData(), stdout);
-            return kCliDone;
-        }
-        if (args.Flag(QStringLiteral("version"))) {
-            Print(stdout, QStringLiteral("quorrin-cli " QUORRIN_VERSION));
-            return kCliDone;
-        }
-        plan = MakePlan(args);
-    } catch (const ECliUsage& e) {
-        return Refuse(arguments, args.Command, QString::fromStdString(e.what()));
-    }
+// One controller on one link.
+int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer& clock) {
     // The record before the controller: a command that cannot be logged is not carried out.
     TTrace trace;
     TProductionLog log;
@@ -123,13 +100,21 @@ int RunCli(const QStringList& arguments) {
     TOutcome outcome;
     int attempts = 0;
     bool opened = false;
-    try {
-        link->Open(QDeadlineTimer(kOpenTimeoutMs));
-        opened = true;
-    } catch (const std::exception& e) {
-        trace.Note(QStringLiteral("open: ") + QString::fromUtf8(e.what()));
-        outcome.Exit = kCliNoLink;
-        outcome.Result = LinkOpenFailure(e, *link);
+    // A unit's record, and its series' free number, before anything is sent.
+    std::unique_ptr<TProductionRun> production;
+    if (plan.Command == QStringLiteral("program")) {
+        production = std::make_unique<TProductionRun>(plan);
+        production->Prepare(link->Describe(), outcome);
+    }
+    if (outcome.Exit == kCliDone) {
+        try {
+            link->Open(QDeadlineTimer(kOpenTimeoutMs));
+            opened = true;
+        } catch (const std::exception& e) {
+            trace.Note(QStringLiteral("open: ") + QString::fromUtf8(e.what()));
+            outcome.Exit = kCliNoLink;
+            outcome.Result = LinkOpenFailure(e, *link);
+        }
     }
     // What is about to be done reaches the disk before the first frame: a run that dies on the
     // way still leaves its record.
@@ -149,7 +134,7 @@ int RunCli(const QStringList& arguments) {
             };
         TRunner runner(transactor, plan.Slave);
         try {
-            outcome = RunCommand(plan, runner);
+            outcome = production ? production->Run(runner) : RunCommand(plan, runner);
         } catch (const std::exception& e) {
             trace.Note(QStringLiteral("link: ") + QString::fromUtf8(e.what()));
             outcome.Exit = kCliNoAnswer;
@@ -168,6 +153,8 @@ int RunCli(const QStringList& arguments) {
         }
     }
     CurrentLink = nullptr;
+    if (production)
+        production->Finish(outcome, attempts > 0);
     const qint64 elapsed = clock.elapsed();
 
     // The outcome row decides the status before anything is printed: a command whose outcome
@@ -199,4 +186,39 @@ int RunCli(const QStringList& arguments) {
     if (outcome.Exit != kCliDone)
         Print(stderr, QStringLiteral("quorrin-cli: %1").arg(outcome.Result));
     return outcome.Exit;
+}
+
+}  // namespace
+
+int RunCli(const QStringList& arguments) {
+    QElapsedTimer clock;
+    clock.start();
+    qInstallMessageHandler(TraceMessage);
+    struct TRestoreMessages {
+        ~TRestoreMessages() {
+            qInstallMessageHandler(nullptr);
+            MessageTrace = nullptr;
+        }
+    } restoreMessages;
+    TCliArgs args;
+    TPlan plan;
+    try {
+        args = ParseCliArgs(arguments);
+        if (args.Flag(QStringLiteral("help"))) {
+            std::fputs(CliUsageText().toUtf8().constData(), stdout);
+            return kCliDone;
+        }
+        if (args.Flag(QStringLiteral("version"))) {
+            Print(stdout, QStringLiteral("quorrin-cli " QUORRIN_VERSION));
+            return kCliDone;
+        }
+        plan = MakePlan(args);
+    } catch (const ECliUsage& e) {
+        return Refuse(arguments, args.Command, QString::fromStdString(e.what()));
+    }
+    if (IsStoreCommand(plan.Command))
+        return RunStoreCommand(plan);
+    if (plan.Links.size() > 1)
+        return RunOnEveryLink(arguments, plan);
+    return RunOnOneLink(arguments, plan, clock);
 }

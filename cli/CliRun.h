@@ -14,6 +14,12 @@ enum TCliExit : int {
     // Frames were sent, but a file of this computer could not be written: the read's file or the
     // log's outcome row.
     kCliNotWritten = 7,
+    // The production store cannot be opened, or the series is unknown or used up: nothing was
+    // sent for the step that needed it.
+    kCliStore = 8,
+    // Frames were sent, but the store went away before the outcome was recorded: a number taken
+    // stays taken and the unit is listed as unresolved.
+    kCliNotRecorded = 9,
 };
 
 // Runs one command line (without the program name) and returns its exit status. Results go to

@@ -1,0 +1,180 @@
+#include "cli/ProductionRun.h"
+
+#include <QJsonObject>
+
+#include "cli/CliPlan.h"
+#include "cli/CliRun.h"
+#include "cli/CliSignals.h"
+#include "cli/ProductionStore.h"
+#include "operations/SuffixFrames.h"
+#include "protocol/Transaction.h"
+
+TProductionRun::TProductionRun(const TPlan& plan) : FPlan(plan) {}
+
+TProductionRun::~TProductionRun() = default;
+
+bool TProductionRun::Prepare(const QString& link, TOutcome& outcome) {
+    const TProgramSteps& steps = FPlan.Program;
+    try {
+        FStore = TProductionStore::Open(FPlan.StoreUrl);
+        TUnitStart start;
+        start.Station = FPlan.Station;
+        start.Link = link;
+        start.Slave = FPlan.Slave;
+        start.SeriesName = steps.SeriesName;
+        if (steps.Image) {
+            start.ImageFile = steps.ImageFile;
+            start.ImageModel = FPlan.MemoryRow;
+            start.ImageSha256 = steps.ImageSha256;
+        }
+        start.HourValues = steps.HourValues;
+        start.BoardValues = steps.BoardValues;
+        start.Version = QStringLiteral(QUORRIN_VERSION);
+        FUnit = FStore->BeginUnit(start);
+    } catch (const EStore& e) {
+        FStore.reset();
+        outcome.Exit = kCliStore;
+        outcome.Result = e.Message();
+        return false;
+    }
+    // A run refused for its series leaves its record too.
+    try {
+        if (!steps.SeriesName.isEmpty() && FStore->Series(steps.SeriesName).Remaining() <= 0)
+            throw EStoreRefused(QStringLiteral("series %1 is used up").arg(steps.SeriesName));
+    } catch (const EStore& e) {
+        outcome.Exit = kCliStore;
+        outcome.Result = e.Message();
+        Step(QStringLiteral("suffix"), outcome.Result, 0);
+        return false;
+    }
+    return true;
+}
+
+void TProductionRun::Step(const QString& name, const QString& result, int attempts,
+                          const QJsonObject& extra) {
+    QJsonObject step = extra;
+    step.insert(QStringLiteral("step"), name);
+    step.insert(QStringLiteral("result"), result);
+    step.insert(QStringLiteral("attempts"), attempts);
+    FSteps.append(step);
+}
+
+TOutcome TProductionRun::Run(TRunner& runner) {
+    TOutcome outcome;
+    const TProgramSteps& steps = FPlan.Program;
+    int before = runner.Attempts();
+    const auto done = [&](const QString& name, bool ok, const QJsonObject& extra = {}) {
+        Step(name, ok ? QStringLiteral("ok") : outcome.Result, runner.Attempts() - before, extra);
+        before = runner.Attempts();
+        return ok;
+    };
+    if (steps.Image) {
+        const bool ok = runner.WriteSweep(FPlan.MemoryRow, FPlan.Image, outcome) &&
+                        runner.Verify(FPlan.MemoryRow, FPlan.Image, outcome);
+        if (!done(QStringLiteral("image"), ok))
+            return outcome;
+        outcome.Lines << QStringLiteral("image %1 written and verified").arg(steps.ImageFile);
+    }
+    QByteArray reply;
+    if (!steps.BoardRequest.isEmpty()) {
+        if (!done(QStringLiteral("board"), runner.Ask(steps.BoardRequest, reply, outcome)))
+            return outcome;
+        outcome.Lines << QStringLiteral("board suffix written: %1").arg(steps.BoardValues);
+    }
+    if (!steps.HourRequest.isEmpty()) {
+        if (!done(QStringLiteral("hour"), runner.Ask(steps.HourRequest, reply, outcome)))
+            return outcome;
+        outcome.Lines << QStringLiteral("hour meters written: %1").arg(steps.HourValues);
+    }
+    if (!steps.SeriesName.isEmpty())
+        SuffixStep(runner, outcome);
+    return outcome;
+}
+
+void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
+    const QString series = FPlan.Program.SeriesName;
+    if (const int signal = StopSignal(); signal != 0) {
+        outcome.Exit = kCliStopped;
+        outcome.Result =
+            QStringLiteral("stopped by signal %1 before a number was taken").arg(signal);
+        return;
+    }
+    const bool sentBefore = runner.Attempts() > 0;
+    int number = 0;
+    TSeries taken;
+    try {
+        taken = FStore->Series(series).Series;
+        number = FStore->TakeNumber(FUnit, series);
+    } catch (const EStoreRefused& e) {
+        outcome.Exit = kCliStore;
+        outcome.Result = e.Message();
+        Step(QStringLiteral("suffix"), outcome.Result, 0);
+        return;
+    } catch (const EStore& e) {
+        // The number was not taken; the earlier steps' frames may have been sent.
+        outcome.Exit = sentBefore ? kCliNotRecorded : kCliStore;
+        outcome.Result = e.Message();
+        Step(QStringLiteral("suffix"), outcome.Result, 0);
+        return;
+    }
+    FSuffix = {{QStringLiteral("series"), series}, {QStringLiteral("number"), number}};
+    const QByteArray request = BuildSuffixRequest(FPlan.Slave, taken.Target, taken.Year,
+                                                  taken.Company, QString::number(number));
+    const int before = runner.Attempts();
+    QString suffixOutcome = QStringLiteral("unknown");
+    const auto record = [&] {
+        FSuffix.insert(QStringLiteral("suffix_outcome"), suffixOutcome);
+        FStore->RecordSuffixOutcome(FUnit, suffixOutcome);
+    };
+    QByteArray reply;
+    bool answered = false;
+    try {
+        // The number is taken: its frame goes out whatever signal has come meanwhile.
+        answered = runner.Ask(request, reply, outcome, false);
+    } catch (...) {
+        // The link failed with the frame on its way: the controller may hold the number.
+        try {
+            record();
+        } catch (const EStore&) {
+        }
+        throw;
+    }
+    if (answered)
+        suffixOutcome = QStringLiteral("ok");
+    else if (outcome.Exit == kCliException)
+        suffixOutcome = QStringLiteral("failed");  // the controller says it did not write it
+    Step(QStringLiteral("suffix"), answered ? QStringLiteral("ok") : outcome.Result,
+         runner.Attempts() - before, FSuffix);
+    try {
+        record();
+    } catch (const EStore& e) {
+        outcome.Exit = kCliNotRecorded;
+        outcome.Result = QStringLiteral("number %1 of series %2 is %3, but %4")
+                             .arg(number)
+                             .arg(series, suffixOutcome, e.Message());
+        return;
+    }
+    if (answered)
+        outcome.Lines << QStringLiteral(
+                             "serial-number suffix written: series %1 number %2 "
+                             "(%3%4%5)")
+                             .arg(series)
+                             .arg(number)
+                             .arg(taken.Year, taken.Company)
+                             .arg(number, 5, 10, QLatin1Char('0'));
+}
+
+void TProductionRun::Finish(TOutcome& outcome, bool framesSent) {
+    for (auto it = FSuffix.begin(); it != FSuffix.end(); ++it)
+        outcome.Json.insert(it.key(), it.value());
+    outcome.Json.insert(QStringLiteral("steps"), FSteps);
+    if (!FStore)
+        return;
+    outcome.Json.insert(QStringLiteral("record"), FUnit);
+    try {
+        FStore->FinishUnit(FUnit, FSteps, outcome.Exit);
+    } catch (const EStore& e) {
+        outcome.Result += QStringLiteral("; ") + e.Message();
+        outcome.Exit = framesSent ? kCliNotRecorded : kCliStore;
+    }
+}

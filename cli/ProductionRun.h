@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <memory>
+
+#include "cli/CliOperations.h"
+
+struct TPlan;
+class TProductionStore;
+
+// One run of program on one controller: the steps in their order (image with read-back, board
+// suffix, hour meters, serial-number suffix), each recorded, and the unit's record in the store
+// from before the first frame to after the last. It knows the operations; the store knows SQL.
+class TProductionRun {
+public:
+    explicit TProductionRun(const TPlan& plan);
+    ~TProductionRun();
+
+    // Before anything is sent: opens the store, records the start and checks that the series has
+    // a free number. False, with status 8 in the outcome, when the run must not go on (the
+    // record, if it could be made, is finished by Finish).
+    bool Prepare(const QString& link, TOutcome& outcome);
+    // The steps. A number is taken only once every earlier step has passed, and committed before
+    // its frame leaves. Link errors propagate, with a taken number's outcome recorded as unknown.
+    TOutcome Run(TRunner& runner);
+    // Records the end of the run; a store that has gone makes the status 9 when frames were sent.
+    void Finish(TOutcome& outcome, bool framesSent);
+
+private:
+    void Step(const QString& name, const QString& result, int attempts,
+              const QJsonObject& extra = {});
+    void SuffixStep(TRunner& runner, TOutcome& outcome);
+
+    const TPlan& FPlan;
+    std::unique_ptr<TProductionStore> FStore;
+    qint64 FUnit = 0;
+    QJsonArray FSteps;
+    QJsonObject FSuffix;  // series, number and outcome, for the JSON result
+};

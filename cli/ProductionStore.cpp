@@ -1,0 +1,424 @@
+#include "cli/ProductionStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+#include <atomic>
+
+#include "cli/CliArgs.h"
+
+namespace {
+
+std::atomic<int> gConnections{0};
+
+// The database's own words, on one line.
+QString Describe(const QSqlError& error) {
+    const QString text = error.databaseText().simplified();
+    return text.isEmpty() ? error.text().simplified() : text;
+}
+
+// A store URL taken apart; raises ECliUsage for one that names no store.
+struct TStoreUrl {
+    bool Sqlite = false;
+    QString Path;  // SQLite
+    QString Host;  // PostgreSQL: a host name or a socket folder
+    int Port = -1;
+    QString Database;
+    QString User;
+    QString Password;
+};
+
+TStoreUrl ParseUrl(const QString& url) {
+    const ECliUsage malformed(QStringLiteral("--store: '%1' is neither sqlite:PATH nor "
+                                             "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME")
+                                  .arg(url));
+    TStoreUrl parts;
+    if (url.startsWith(QStringLiteral("sqlite:"))) {
+        parts.Sqlite = true;
+        parts.Path = url.mid(7);
+        if (parts.Path.isEmpty())
+            throw malformed;
+        return parts;
+    }
+    if (!url.startsWith(QStringLiteral("postgresql://")) &&
+        !url.startsWith(QStringLiteral("postgres://")))
+        throw malformed;
+    const QUrl parsed(url, QUrl::StrictMode);
+    parts.Database = parsed.path().mid(1);
+    const QString socketFolder = QUrlQuery(parsed).queryItemValue(QStringLiteral("host"));
+    parts.Host = socketFolder.isEmpty() ? parsed.host() : socketFolder;
+    parts.Port = parsed.port();
+    parts.User = parsed.userName();
+    parts.Password = parsed.password();
+    if (!parsed.isValid() || parts.Database.isEmpty() || parts.Database.contains(u'/') ||
+        parts.Host.isEmpty())
+        throw malformed;
+    return parts;
+}
+
+}  // namespace
+
+void CheckStoreUrl(const QString& url) {
+    ParseUrl(url);
+}
+
+QString UtcNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+struct TProductionStore::TPrivate {
+    QString Connection;
+    QString Url;
+    bool Sqlite = false;
+
+    QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
+
+    ~TPrivate() {
+        {
+            QSqlDatabase db = Db();
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(Connection);
+    }
+
+    [[noreturn]] void Fail(const QString& what, const QSqlError& error) const {
+        throw EStore(QStringLiteral("store %1: %2: %3").arg(Url, what, Describe(error)));
+    }
+
+    // Runs a statement with its values bound in order; raises EStore on failure. One without
+    // values is run as it is: PostgreSQL prepares no schema statement and no BEGIN.
+    QSqlQuery Run(const QString& what, const QString& sql, const QVariantList& values = {}) const {
+        QSqlQuery query(Db());
+        if (values.isEmpty()) {
+            if (!query.exec(sql))
+                Fail(what, query.lastError());
+            return query;
+        }
+        if (!query.prepare(sql))
+            Fail(what, query.lastError());
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            Fail(what, query.lastError());
+        return query;
+    }
+
+    // A transaction that writes: SQLite takes its write lock at the start, so that two stations
+    // wait for each other instead of failing on an upgrade from a read lock.
+    void Begin(const QString& what) const {
+        Run(what, Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
+    void Commit(const QString& what) const { Run(what, QStringLiteral("COMMIT")); }
+    void Rollback() const {
+        QSqlQuery query(Db());
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+    // Runs body inside a transaction; a failure rolls it back and raises again.
+    template <typename Body>
+    auto InTransaction(const QString& what, Body&& body) const {
+        Begin(what);
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                Commit(what);
+            } else {
+                auto result = body();
+                Commit(what);
+                return result;
+            }
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
+
+    void CreateSchema();
+};
+
+void TProductionStore::TPrivate::CreateSchema() {
+    const QString id = Sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                              : QStringLiteral("BIGSERIAL PRIMARY KEY");
+    InTransaction(QStringLiteral("creating the schema"), [&] {
+        // Two stations creating a new store at once: the second waits, then finds it made.
+        if (!Sqlite)
+            Run(QStringLiteral("creating the schema"),
+                QStringLiteral("SELECT pg_advisory_xact_lock(2026121101)"));
+        const QStringList statements = {
+            QStringLiteral("CREATE TABLE IF NOT EXISTS quorrin_schema (version INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS series ("
+                           "name TEXT PRIMARY KEY, target INTEGER NOT NULL, year TEXT NOT NULL, "
+                           "company TEXT NOT NULL, first_number INTEGER NOT NULL, "
+                           "last_number INTEGER NOT NULL, next_number INTEGER NOT NULL, "
+                           "created_at TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS units (id %1, "
+                           "series TEXT REFERENCES series(name), number INTEGER, "
+                           "suffix_outcome TEXT, station TEXT NOT NULL, link TEXT NOT NULL, "
+                           "slave INTEGER NOT NULL, started_at TEXT NOT NULL, ended_at TEXT, "
+                           "steps TEXT NOT NULL, image_file TEXT, image_model INTEGER, "
+                           "image_sha256 TEXT, hour_values TEXT, board_values TEXT, "
+                           "exit_status INTEGER, version TEXT NOT NULL, "
+                           "UNIQUE (series, number))")
+                .arg(id),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS units_started ON units (started_at)"),
+        };
+        for (const QString& sql : statements)
+            Run(QStringLiteral("creating the schema"), sql);
+        QSqlQuery version = Run(QStringLiteral("creating the schema"),
+                                QStringLiteral("SELECT COUNT(*) FROM quorrin_schema"));
+        if (version.next() && version.value(0).toInt() == 0)
+            Run(QStringLiteral("creating the schema"),
+                QStringLiteral("INSERT INTO quorrin_schema (version) VALUES (?)"),
+                {TProductionStore::kSchemaVersion});
+    });
+}
+
+QString TProductionStore::DefaultUrl() {
+    const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                            .filePath(QStringLiteral("Quorrin"));
+    return QStringLiteral("sqlite:") + QDir(dir).filePath(QStringLiteral("production.sqlite"));
+}
+
+std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
+    std::unique_ptr<TProductionStore> store(new TProductionStore);
+    store->d = std::make_unique<TPrivate>();
+    TPrivate& d = *store->d;
+    d.Url = url;
+    d.Connection = QStringLiteral("quorrin-store-%1").arg(gConnections++);
+    const TStoreUrl parts = ParseUrl(url);
+    d.Sqlite = parts.Sqlite;
+    const QString driver = parts.Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw EStore(QStringLiteral("store %1: Qt's %2 driver is not installed").arg(url, driver));
+    QSqlDatabase added = QSqlDatabase::addDatabase(driver, d.Connection);
+    if (parts.Sqlite) {
+        // The default store's folder is made on first use; a folder named by hand must exist.
+        if (url == DefaultUrl())
+            QDir().mkpath(QFileInfo(parts.Path).absolutePath());
+        added.setDatabaseName(parts.Path);
+        // Stations of one PC wait for each other's short transactions.
+        added.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    } else {
+        added.setHostName(parts.Host);
+        if (parts.Port > 0)
+            added.setPort(parts.Port);
+        added.setDatabaseName(parts.Database);
+        added.setUserName(parts.User);
+        // Without one, libpq takes the password from PGPASSWORD or ~/.pgpass.
+        if (!parts.Password.isEmpty())
+            added.setPassword(parts.Password);
+        // The server's notices (a table already there) are no message of this program's.
+        added.setConnectOptions(
+            QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning"));
+    }
+    QSqlDatabase db = d.Db();
+    if (!db.open())
+        d.Fail(QStringLiteral("cannot open"), db.lastError());
+
+    // The version is read before anything is written: a newer store is left exactly as it is.
+    const bool made = db.tables().contains(QStringLiteral("quorrin_schema"));
+    if (made) {
+        const int version = store->SchemaVersion();
+        if (version > kSchemaVersion)
+            throw EStore(QStringLiteral("store %1 has schema version %2, newer than this "
+                                        "program's %3: use a newer quorrin-cli")
+                             .arg(url)
+                             .arg(version)
+                             .arg(kSchemaVersion));
+    }
+    if (d.Sqlite) {
+        // One writer and many readers of one PC; every commit synced to the disk.
+        d.Run(QStringLiteral("cannot open"), QStringLiteral("PRAGMA journal_mode=WAL"));
+        d.Run(QStringLiteral("cannot open"), QStringLiteral("PRAGMA synchronous=FULL"));
+        d.Run(QStringLiteral("cannot open"), QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    if (!made)
+        d.CreateSchema();
+    if (store->SchemaVersion() != kSchemaVersion)
+        throw EStore(QStringLiteral("store %1: schema version %2 is not this program's %3")
+                         .arg(url)
+                         .arg(store->SchemaVersion())
+                         .arg(kSchemaVersion));
+    return store;
+}
+
+TProductionStore::~TProductionStore() = default;
+
+int TProductionStore::SchemaVersion() {
+    QSqlQuery query = d->Run(QStringLiteral("reading the schema version"),
+                             QStringLiteral("SELECT MAX(version) FROM quorrin_schema"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void TProductionStore::AddSeries(const TSeries& series) {
+    d->InTransaction(QStringLiteral("adding a series"), [&] {
+        QSqlQuery same =
+            d->Run(QStringLiteral("adding a series"),
+                   QStringLiteral("SELECT COUNT(*) FROM series WHERE name = ?"), {series.Name});
+        if (same.next() && same.value(0).toInt() > 0)
+            throw EStoreRefused(QStringLiteral("series %1 is already there").arg(series.Name));
+        QSqlQuery overlap =
+            d->Run(QStringLiteral("adding a series"),
+                   QStringLiteral("SELECT name FROM series WHERE year = ? AND company = ? "
+                                  "AND first_number <= ? AND last_number >= ?"),
+                   {series.Year, series.Company, series.Last, series.First});
+        if (overlap.next())
+            throw EStoreRefused(QStringLiteral("series %1 hands out numbers of the same year and "
+                                               "company in that range")
+                                    .arg(overlap.value(0).toString()));
+        d->Run(QStringLiteral("adding a series"),
+               QStringLiteral("INSERT INTO series (name, target, year, company, first_number, "
+                              "last_number, next_number, created_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {series.Name, series.Target, series.Year, series.Company, series.First, series.Last,
+                series.First, UtcNow()});
+    });
+}
+
+namespace {
+
+TSeriesState SeriesOf(const QSqlQuery& query) {
+    TSeriesState state;
+    state.Series.Name = query.value(0).toString();
+    state.Series.Target = query.value(1).toInt();
+    state.Series.Year = query.value(2).toString();
+    state.Series.Company = query.value(3).toString();
+    state.Series.First = query.value(4).toInt();
+    state.Series.Last = query.value(5).toInt();
+    state.Next = query.value(6).toInt();
+    return state;
+}
+
+const QString kSeriesColumns = QStringLiteral(
+    "SELECT name, target, year, company, first_number, last_number, next_number FROM series");
+
+}  // namespace
+
+QList<TSeriesState> TProductionStore::ListSeries() {
+    QSqlQuery query = d->Run(QStringLiteral("listing the series"),
+                             kSeriesColumns + QStringLiteral(" ORDER BY name"));
+    QList<TSeriesState> list;
+    while (query.next())
+        list << SeriesOf(query);
+    return list;
+}
+
+TSeriesState TProductionStore::Series(const QString& name) {
+    QSqlQuery query = d->Run(QStringLiteral("reading a series"),
+                             kSeriesColumns + QStringLiteral(" WHERE name = ?"), {name});
+    if (!query.next())
+        throw EStoreRefused(QStringLiteral("there is no series %1").arg(name));
+    return SeriesOf(query);
+}
+
+qint64 TProductionStore::BeginUnit(const TUnitStart& start) {
+    const auto orNull = [](const QString& text) {
+        return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+    };
+    return d->InTransaction(QStringLiteral("recording the start of a unit"), [&] {
+        QSqlQuery query =
+            d->Run(QStringLiteral("recording the start of a unit"),
+                   QStringLiteral(
+                       "INSERT INTO units (station, link, slave, started_at, steps, image_file, "
+                       "image_model, image_sha256, hour_values, board_values, version) "
+                       "VALUES (?, ?, ?, ?, '[]', ?, ?, ?, ?, ?, ?) RETURNING id"),
+                   {start.Station, start.Link, start.Slave, UtcNow(), orNull(start.ImageFile),
+                    start.ImageModel >= 0 ? QVariant(start.ImageModel)
+                                          : QVariant(QMetaType(QMetaType::Int)),
+                    orNull(start.ImageSha256), orNull(start.HourValues), orNull(start.BoardValues),
+                    start.Version});
+        if (!query.next())
+            d->Fail(QStringLiteral("recording the start of a unit"), query.lastError());
+        return query.value(0).toLongLong();
+    });
+}
+
+int TProductionStore::TakeNumber(qint64 unit, const QString& seriesName) {
+    const QString what = QStringLiteral("taking a number");
+    return d->InTransaction(what, [&] {
+        // One statement reads and moves the counter: no other station can take the same number
+        // between the two.
+        QSqlQuery taken = d->Run(what,
+                                 QStringLiteral("UPDATE series SET next_number = next_number + 1 "
+                                                "WHERE name = ? AND next_number <= last_number "
+                                                "RETURNING next_number - 1"),
+                                 {seriesName});
+        if (!taken.next()) {
+            Series(seriesName);  // raises for an unknown series
+            throw EStoreRefused(QStringLiteral("series %1 is used up").arg(seriesName));
+        }
+        const int number = taken.value(0).toInt();
+        d->Run(what,
+               QStringLiteral("UPDATE units SET series = ?, number = ?, suffix_outcome = 'pending' "
+                              "WHERE id = ?"),
+               {seriesName, number, unit});
+        return number;
+    });
+}
+
+void TProductionStore::RecordSuffixOutcome(qint64 unit, const QString& outcome) {
+    d->Run(QStringLiteral("recording a suffix's outcome"),
+           QStringLiteral("UPDATE units SET suffix_outcome = ? WHERE id = ?"), {outcome, unit});
+}
+
+void TProductionStore::FinishUnit(qint64 unit, const QJsonArray& steps, int exitStatus) {
+    d->Run(QStringLiteral("recording the end of a unit"),
+           QStringLiteral("UPDATE units SET ended_at = ?, steps = ?, exit_status = ? WHERE id = ?"),
+           {UtcNow(), QString::fromUtf8(QJsonDocument(steps).toJson(QJsonDocument::Compact)),
+            exitStatus, unit});
+}
+
+QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
+    QString sql = QStringLiteral(
+        "SELECT id, series, number, suffix_outcome, station, link, slave, started_at, ended_at, "
+        "steps, image_file, image_model, image_sha256, hour_values, board_values, exit_status, "
+        "version FROM units WHERE 1 = 1");
+    QVariantList values;
+    if (!filter.SeriesName.isEmpty()) {
+        sql += QStringLiteral(" AND series = ?");
+        values << filter.SeriesName;
+    }
+    if (!filter.Since.isEmpty()) {
+        sql += QStringLiteral(" AND started_at >= ?");
+        values << filter.Since;
+    }
+    if (filter.UnresolvedOnly)
+        sql += QStringLiteral(
+            " AND (exit_status IS NULL OR suffix_outcome IN ('pending', "
+            "'unknown'))");
+    sql += QStringLiteral(" ORDER BY id");
+    QSqlQuery query = d->Run(QStringLiteral("reading the records"), sql, values);
+    QList<TUnitRecord> records;
+    while (query.next()) {
+        TUnitRecord r;
+        r.Id = query.value(0).toLongLong();
+        r.SeriesName = query.value(1).toString();
+        if (!query.value(2).isNull())
+            r.Number = query.value(2).toInt();
+        r.SuffixOutcome = query.value(3).toString();
+        r.Station = query.value(4).toString();
+        r.Link = query.value(5).toString();
+        r.Slave = query.value(6).toInt();
+        r.Started = query.value(7).toString();
+        r.Ended = query.value(8).toString();
+        r.Steps = QJsonDocument::fromJson(query.value(9).toString().toUtf8()).array();
+        r.ImageFile = query.value(10).toString();
+        r.ImageModel = query.value(11).isNull() ? -1 : query.value(11).toInt();
+        r.ImageSha256 = query.value(12).toString();
+        r.HourValues = query.value(13).toString();
+        r.BoardValues = query.value(14).toString();
+        if (!query.value(15).isNull())
+            r.ExitStatus = query.value(15).toInt();
+        r.Version = query.value(16).toString();
+        records << r;
+    }
+    return records;
+}

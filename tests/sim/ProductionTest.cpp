@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "SimProcess.h"
+#include "support/PostgresServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun Cli(const QStringList& arguments, const std::function<void(QProcess&)>& during = nullptr) {
+    QProcess cli;
+    cli.start(QStringLiteral(QUORRIN_CLI_PATH), arguments);
+    TRun run;
+    if (!cli.waitForStarted(5000))
+        return run;
+    if (during)
+        during(cli);
+    QDeadlineTimer deadline(120s);
+    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -2;
+    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.Err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+
+QJsonArray JsonArray(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The suffix a simulator holds at 0xCFF1: year, company and the number, low byte first.
+int HeldNumber(const QString& stateFile) {
+    const QJsonObject records = QJsonDocument::fromJson(FileBytes(stateFile))
+                                    .object()
+                                    .value(QStringLiteral("records"))
+                                    .toObject();
+    const QByteArray bytes =
+        QByteArray::fromHex(records.value(QStringLiteral("CFF1")).toString().toLatin1());
+    return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
+}
+
+// Production runs on both stores: a SQLite file, and a PostgreSQL server of the test's own.
+class Production : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (QLatin1String(GetParam()) == QLatin1String("postgresql")) {
+            Server = std::make_unique<TPostgresServer>();
+            ASSERT_TRUE(Server->Started()) << Server->Error().toStdString();
+            Store = Server->Url();
+        } else {
+            Store = QStringLiteral("sqlite:") + Dir.filePath(QStringLiteral("production.sqlite"));
+        }
+    }
+    QStringList WithStore(const QStringList& arguments) const {
+        return arguments + QStringList{QStringLiteral("--store"), Store};
+    }
+    std::unique_ptr<TSimProcess> Sim(const QString& name, QStringList options = {}) {
+        options << QStringLiteral("--no-tcp") << QStringLiteral("--state-file")
+                << Dir.filePath(name + QStringLiteral(".json"));
+        auto sim = std::make_unique<TSimProcess>(options);
+        EXPECT_TRUE(sim->Started()) << sim->ErrorOutput().toStdString();
+        return sim;
+    }
+    QJsonArray Records(const QStringList& filter = {}) {
+        const TRun run = Cli(
+            WithStore(QStringList{QStringLiteral("records"), QStringLiteral("--json")} + filter));
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        return JsonArray(run.Out);
+    }
+    void AddSeries(const QString& name, int first, int last) {
+        const TRun run = Cli(WithStore({QStringLiteral("series"), QStringLiteral("add"), name,
+                                        QStringLiteral("--year=N"), QStringLiteral("--company=A"),
+                                        QStringLiteral("--first=%1").arg(first),
+                                        QStringLiteral("--last=%1").arg(last)}));
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TPostgresServer> Server;
+    QString Store;
+};
+
+TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
+    AddSeries(QStringLiteral("N26"), 500, 502);
+    auto sim = Sim(QStringLiteral("a"));
+    const QStringList link{QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("--slave=1")};
+    QFile image(Dir.filePath(QStringLiteral("golden.txt")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(4096, '\x5C').toHex());
+    image.close();
+    const QStringList unit{QStringLiteral("program"),
+                           QStringLiteral("--image"),
+                           image.fileName(),
+                           QStringLiteral("--memory-model=1"),
+                           QStringLiteral("--board-year=26"),
+                           QStringLiteral("--board-month=12"),
+                           QStringLiteral("--hour-model=1"),
+                           QStringLiteral("--total-hour=0"),
+                           QStringLiteral("--total-min=0"),
+                           QStringLiteral("--load-hour=0"),
+                           QStringLiteral("--load-min=0"),
+                           QStringLiteral("--series=N26"),
+                           QStringLiteral("--station=line4")};
+    TRun run = Cli(WithStore(link + unit));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("series N26 number 500 (NA00500)")))
+        << run.Out.toStdString();
+
+    // The controller's memory, board suffix and serial-number suffix are what was recorded.
+    sim->Stop(SIGTERM);
+    const QString stateFile = Dir.filePath(QStringLiteral("a.json"));
+    EXPECT_EQ(HeldNumber(stateFile), 500);
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject record = records[0].toObject();
+    EXPECT_EQ(record.value(QStringLiteral("number")).toInt(), 500);
+    EXPECT_EQ(record.value(QStringLiteral("suffix_outcome")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(record.value(QStringLiteral("station")).toString(), QStringLiteral("line4"));
+    EXPECT_EQ(record.value(QStringLiteral("exit_status")).toInt(-1), 0);
+    EXPECT_EQ(record.value(QStringLiteral("image_sha256")).toString(),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(FileBytes(image.fileName()), QCryptographicHash::Sha256)
+                      .toHex()));
+    EXPECT_EQ(record.value(QStringLiteral("board_values")).toString(),
+              QStringLiteral("year=26 month=12 number="));
+    QStringList steps;
+    for (const QJsonValue& step : record.value(QStringLiteral("steps")).toArray())
+        steps << step.toObject().value(QStringLiteral("step")).toString() + u'=' +
+                     step.toObject().value(QStringLiteral("result")).toString();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("image=ok"), QStringLiteral("board=ok"),
+                                  QStringLiteral("hour=ok"), QStringLiteral("suffix=ok")}));
+
+    // A failed earlier step takes no number; a controller that rejects the suffix uses its
+    // number all the same (outcome failed); one that does not answer may hold it (unknown).
+    auto refusing = Sim(QStringLiteral("b"), {QStringLiteral("--exception"), QStringLiteral("4")});
+    const QStringList refused{QStringLiteral("--serial"), refusing->PtyPath(),
+                              QStringLiteral("--slave=1"), QStringLiteral("--retries=0"),
+                              QStringLiteral("program")};
+    run = Cli(WithStore(
+        refused + QStringList{QStringLiteral("--board-year=1"), QStringLiteral("--series=N26")}));
+    EXPECT_EQ(run.Exit, 4) << run.Err.toStdString();
+    run = Cli(WithStore(refused + QStringList{QStringLiteral("--series=N26")}));
+    EXPECT_EQ(run.Exit, 4) << run.Err.toStdString();
+    auto silent = Sim(QStringLiteral("c"), {QStringLiteral("--drop-every"), QStringLiteral("1")});
+    run = Cli(WithStore({QStringLiteral("--serial"), silent->PtyPath(), QStringLiteral("--slave=1"),
+                         QStringLiteral("--retries=0"), QStringLiteral("--timeout=100"),
+                         QStringLiteral("program"), QStringLiteral("--series=N26")}));
+    EXPECT_EQ(run.Exit, 3);
+    // The series is used up: nothing is sent.
+    refusing->WaitForLine(QStringLiteral("no such line"), 200ms);
+    const int requests = refusing->CountLines(QStringLiteral("-- request"));
+    run = Cli(WithStore(refused + QStringList{QStringLiteral("--series=N26")}));
+    EXPECT_EQ(run.Exit, 8);
+    EXPECT_EQ(run.Err, QStringLiteral("quorrin-cli: series N26 is used up\n"));
+    refusing->WaitForLine(QStringLiteral("no such line"), 200ms);
+    EXPECT_EQ(refusing->CountLines(QStringLiteral("-- request")), requests);
+
+    const QJsonArray all = Records();
+    ASSERT_EQ(all.size(), 5);
+    const auto field = [&](int i, const char* name) {
+        const QJsonValue value = all[i].toObject().value(QLatin1String(name));
+        return value.isDouble() ? QString::number(value.toInt()) : value.toString();
+    };
+    EXPECT_EQ(field(1, "number"), QString()) << "a failed board step takes no number";
+    EXPECT_EQ(field(2, "number") + field(2, "suffix_outcome"), QStringLiteral("501failed"));
+    EXPECT_EQ(field(3, "number") + field(3, "suffix_outcome"), QStringLiteral("502unknown"));
+    EXPECT_EQ(field(4, "exit_status"), QStringLiteral("8"));
+    const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
+    ASSERT_EQ(unresolved.size(), 1);
+    EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("number")).toInt(), 502);
+    EXPECT_EQ(
+        Records({QStringLiteral("--series=N26"), QStringLiteral("--since=2000-01-01")}).size(), 3);
+    EXPECT_EQ(Records({QStringLiteral("--since=2999-01-01")}).size(), 0);
+}
+
+// Bad input: one line, its status, nothing sent, the store unchanged.
+TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
+    AddSeries(QStringLiteral("S"), 0, 9);
+    auto sim = Sim(QStringLiteral("a"));
+    const QString notSqlite = Dir.filePath(QStringLiteral("notes.txt"));
+    QFile notes(notSqlite);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(4096, 'x'));
+    notes.close();
+    const QString newer = Dir.filePath(QStringLiteral("newer.sqlite"));
+    ASSERT_EQ(Cli({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--store"),
+                   QStringLiteral("sqlite:") + newer})
+                  .Exit,
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {newer, QStringLiteral("UPDATE quorrin_schema SET version = 2")}),
+              0);
+    // A folder no file can be created in: without write rights, and for root immutable.
+    QDir().mkpath(Dir.filePath(QStringLiteral("ro")));
+    const QString readOnly = Dir.filePath(QStringLiteral("ro"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), readOnly});
+    const bool readOnlyHere = !QTemporaryFile(readOnly + QStringLiteral("/probe-XXXXXX")).open();
+    QTemporaryDir noServer;
+
+    const QStringList program{QStringLiteral("--serial"), sim->PtyPath(),
+                              QStringLiteral("--slave=1"), QStringLiteral("program"),
+                              QStringLiteral("--board-year=1")};
+    const QStringList add{QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("T"),
+                          QStringLiteral("--year=N"), QStringLiteral("--company=B")};
+    const struct {
+        QStringList Arguments;
+        int Exit;
+    } cases[] = {
+        {WithStore(program + QStringList{QStringLiteral("--series=none")}), 8},
+        {WithStore(add + QStringList{QStringLiteral("--first=0"), QStringLiteral("--last=65536")}),
+         1},
+        {WithStore(add + QStringList{QStringLiteral("--first=9"), QStringLiteral("--last=8")}), 1},
+        {WithStore({QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("S"),
+                    QStringLiteral("--year=N"), QStringLiteral("--company=Z"),
+                    QStringLiteral("--first=0"), QStringLiteral("--last=1")}),
+         1},
+        {WithStore({QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("U"),
+                    QStringLiteral("--year=N"), QStringLiteral("--company=A"),
+                    QStringLiteral("--first=9"), QStringLiteral("--last=20")}),
+         1},
+        {program + QStringList{QStringLiteral("--store"), QStringLiteral("mysql://x/y")}, 1},
+        {program + QStringList{QStringLiteral("--store"), QStringLiteral("postgresql://host/")}, 1},
+        {program + QStringList{QStringLiteral("--store"),
+                               QStringLiteral("postgresql://quorrin@localhost:5439/quorrin?host=") +
+                                   noServer.path()},
+         8},
+        {program + QStringList{QStringLiteral("--store"),
+                               QStringLiteral("sqlite:") + readOnly + QStringLiteral("/p.sqlite")},
+         8},
+        {program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + notSqlite},
+         8},
+        {program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + newer}, 8},
+    };
+    const QByteArray notesBefore = FileBytes(notSqlite);
+    const QByteArray newerBefore = FileBytes(newer);
+    const QString seriesBefore =
+        Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
+            .Out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        if (!readOnlyHere && c.Arguments.last().contains(readOnly))
+            continue;
+        const TRun run = Cli(c.Arguments);
+        EXPECT_EQ(run.Exit, c.Exit) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quorrin-cli: ")));
+        EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+    }
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), readOnly});
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sim->WaitForLine(QStringLiteral("no such line"), 200ms);
+    EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
+    EXPECT_EQ(FileBytes(notSqlite), notesBefore);
+    EXPECT_EQ(FileBytes(newer), newerBefore);
+    EXPECT_EQ(
+        Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
+            .Out,
+        seriesBefore);
+    // Only the run with an unknown series could leave its record.
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject().value(QStringLiteral("exit_status")).toInt(), 8);
+}
+
+// Several stations at once, some killed at random moments (also between taking a number and
+// recording its outcome): no number is recorded twice, every number taken has exactly one record,
+// and every suffix a controller holds is a number recorded for its link. QUORRIN_STORE_UNITS sets
+// the number of units (40 by default; scripts/faults --store runs 400).
+TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
+    const int asked = qEnvironmentVariableIntValue("QUORRIN_STORE_UNITS");
+    const int units = asked > 0 ? qMax(8, asked) : 40;
+    constexpr int kStations = 8;
+    AddSeries(QStringLiteral("K"), 1000, 1000 + units);
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    for (int s = 0; s < kStations; ++s)
+        sims.push_back(Sim(QStringLiteral("station%1").arg(s),
+                           {QStringLiteral("--delay-ms"), QStringLiteral("15")}));
+    QRandomGenerator random(quint32(qEnvironmentVariableIntValue("QUORRIN_FAULT_SEED") + 7));
+    int killed = 0;
+    for (int done = 0; done < units; done += kStations) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int s = 0; s < kStations; ++s) {
+            auto cli = std::make_unique<QProcess>();
+            cli->start(
+                QStringLiteral(QUORRIN_CLI_PATH),
+                WithStore({QStringLiteral("--serial"), sims[size_t(s)]->PtyPath(),
+                           QStringLiteral("--slave=1"), QStringLiteral("program"),
+                           QStringLiteral("--board-year=7"), QStringLiteral("--hour-model=3"),
+                           QStringLiteral("--total-hour=1"), QStringLiteral("--total-min=1"),
+                           QStringLiteral("--load-hour=1"), QStringLiteral("--load-min=1"),
+                           QStringLiteral("--kw-hour=1"), QStringLiteral("--series=K")}));
+            runs.push_back(std::move(cli));
+        }
+        // A third of the runs die at a moment between their start and about their end.
+        std::map<int, int> killAt;
+        for (int s = 0; s < kStations; ++s)
+            if (random.bounded(3) == 0)
+                killAt[s] = 20 + int(random.bounded(120));
+        QElapsedTimer clock;
+        clock.start();
+        for (bool any = true; any;) {
+            any = false;
+            for (int s = 0; s < kStations; ++s) {
+                QProcess& cli = *runs[size_t(s)];
+                if (cli.state() == QProcess::NotRunning)
+                    continue;
+                any = true;
+                if (killAt.count(s) && clock.elapsed() >= killAt[s]) {
+                    cli.kill();
+                    killAt.erase(s);
+                    ++killed;
+                }
+            }
+            QTest::qWait(2);
+            ASSERT_LT(clock.elapsed(), 60000);
+        }
+        for (int s = 0; s < kStations; ++s) {
+            QProcess& cli = *runs[size_t(s)];
+            if (cli.exitStatus() == QProcess::NormalExit) {
+                EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+            }
+        }
+    }
+    std::map<QString, std::set<int>> numbersOfLink;
+    std::set<int> numbers;
+    for (const QJsonValue& value : Records({QStringLiteral("--series=K")})) {
+        const QJsonObject r = value.toObject();
+        const int number = r.value(QStringLiteral("number")).toInt(-1);
+        ASSERT_GE(number, 1000);
+        EXPECT_TRUE(numbers.insert(number).second) << "number " << number << " recorded twice";
+        numbersOfLink[r.value(QStringLiteral("link")).toString()].insert(number);
+    }
+    // Every number taken has its record: the numbers recorded are exactly those handed out.
+    const QJsonArray series = JsonArray(
+        Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
+            .Out);
+    ASSERT_EQ(series.size(), 1);
+    const int used = series[0].toObject().value(QStringLiteral("used")).toInt();
+    EXPECT_EQ(int(numbers.size()), used);
+    if (!numbers.empty()) {
+        EXPECT_EQ(*numbers.rbegin(), 1000 + used - 1);
+    }
+    for (int s = 0; s < kStations; ++s) {
+        sims[size_t(s)]->Stop(SIGTERM);
+        const int held = HeldNumber(Dir.filePath(QStringLiteral("station%1.json").arg(s)));
+        if (held < 0)
+            continue;  // every run on this link was killed before its suffix went out
+        const QString link = QStringLiteral("serial %1 9600 8N1").arg(sims[size_t(s)]->PtyPath());
+        EXPECT_TRUE(numbersOfLink[link].count(held)) << "station " << s << " holds " << held;
+    }
+    std::printf("%s: %d units, %d runs killed, %d numbers taken\n", GetParam(), units, killed,
+                used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Production, ::testing::Values("sqlite", "postgresql"));
+
+}  // namespace
