@@ -174,7 +174,9 @@ void TProductionRun::Finish(TOutcome& outcome, bool framesSent) {
     try {
         FStore->FinishUnit(FUnit, FSteps, outcome.Exit);
     } catch (const EStore& e) {
-        outcome.Result += QStringLiteral("; ") + e.Message();
+        // A store already found gone has been named once.
+        if (outcome.Exit != kCliNotRecorded)
+            outcome.Result += QStringLiteral("; ") + e.Message();
         outcome.Exit = framesSent ? kCliNotRecorded : kCliStore;
     }
 }

@@ -217,7 +217,7 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
             added.setPassword(parts.Password);
         // The server's notices (a table already there) are no message of this program's.
         added.setConnectOptions(
-            QStringLiteral("connect_timeout=5;options=-cclient_min_messages=warning"));
+            QStringLiteral("connect_timeout=5;options=-cclient_min_messages=error"));
     }
     QSqlDatabase db = d.Db();
     if (!db.open())

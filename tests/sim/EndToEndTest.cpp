@@ -519,18 +519,19 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
         int releases = 0;
         const auto start = [&](TDsFancyButton* button) {
             if (!button->isEnabled())
-                return;
+                return false;
             Dialogs.Clear();
             QTest::mouseClick(button, Qt::LeftButton);
             // A refused click (FILE WRITE while a read has just emptied the text) starts nothing:
             // the sweep that runs is still the one to judge.
             if (!Shown(QStringLiteral("Read Parameter?")) &&
                 !Shown(QStringLiteral("Write Parameter?")))
-                return;
+                return false;
             ++sweepsStarted;
             reading = button == W->BT_Read;
             row = W->CBModelM->ItemIndex();
             image = QByteArray(reinterpret_cast<const char*>(OpState.MemImage.data()), 4096);
+            return true;
         };
         start(reading ? W->BT_Read : W->btTextWrite);
         const auto ended = [&] {
@@ -577,7 +578,11 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
                             !Shown(
                                 QStringLiteral("Write Parameter Fail!! Please Check Connection!!")))
                             ADD_FAILURE() << "releasing the link did not end the sweep";
-                        start(plan.bounded(2) == 0 ? W->BT_Read : W->btTextWrite);
+                        // FILE WRITE needs a memory text, which a READ may have emptied.
+                        if (!start(plan.bounded(2) == 0 || MemoryText(*W->mmOpen).isEmpty()
+                                       ? W->BT_Read
+                                       : W->btTextWrite))
+                            ADD_FAILURE() << "no sweep could be started after the release";
                 }
             }
             operatorHand.start(50 + int(plan.bounded(400)));
@@ -594,22 +599,29 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
         int wrongBytes = 0;
         const bool done =
             Shown(QStringLiteral("Reading OK!!")) || Shown(QStringLiteral("Writing OK!!"));
+        QFile saved(imageFile);
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray memory = QByteArray::fromHex(saved.readAll().trimmed());
         if (reading) {
+            // The controller's memory, which a write sweep before the read may have changed; it
+            // holds still while the read runs.
             QByteArray text = QByteArray::fromHex(MemoryText(*W->mmOpen).toLatin1());
-            QByteArray expected = DefaultBytes(0, int(text.size()));
+            QByteArray expected = memory.left(text.size());
             // The records the operator's writes store in the window may be read either way.
             for (const auto& [offset, length] : kRecordsInTheWindow)
                 for (int i = offset; i < offset + length && i < text.size(); ++i)
                     text[i] = expected[i];
             wrongBytes = text == expected ? 0 : 1;
-            if (wrongBytes)
-                ADD_FAILURE() << "read text of " << text.size() << " bytes differs";
+            if (wrongBytes) {
+                int k = 0;
+                while (k < text.size() && text[k] == expected[k])
+                    ++k;
+                ADD_FAILURE() << "read text of " << text.size() << " bytes differs from byte " << k
+                              << ", row " << row << (done ? ", done" : "");
+            }
             if (done && text.size() != PlanEnd(ReadBlocks(row)))
                 wrongBytes = 1;
         } else if (done) {
-            QFile saved(imageFile);
-            EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
-            const QByteArray memory = QByteArray::fromHex(saved.readAll().trimmed());
             // Offsets the sweep's row leaves alone, and the records the operator's writes store
             // in the window: the hour meters of model 0 and the two suffixes.
             std::set<int> skipped;
@@ -649,7 +661,8 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
         std::printf("%s: %s after %d sweep starts and %d releases\n", qPrintable(what),
                     qPrintable(outcome), sweepsStarted, releases);
         std::fflush(stdout);
-        if (W->IsLinkOpen())
+        // Released also when the link was found lost: a sweep it left is ended.
+        if (!W->BT_DisConnect->isHidden())
             Disconnect();
     }
     std::printf("%s: %d action sweeps: %d correct, %d failure message, %d wrong\n", GetParam(),

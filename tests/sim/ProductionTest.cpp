@@ -289,6 +289,46 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
     EXPECT_EQ(records[0].toObject().value(QStringLiteral("exit_status")).toInt(), 8);
 }
 
+// Several links from one run: each controller its own number and record, a link that fails
+// stops no other, and the status is the highest of the links'.
+TEST_P(Production, StationsRunAtOnceAndAFailingOneStopsNoOther) {
+    AddSeries(QStringLiteral("M"), 10, 20);
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    QStringList ports;
+    for (int s = 0; s < 3; ++s) {
+        sims.push_back(Sim(QStringLiteral("m%1").arg(s)));
+        ports << sims.back()->PtyPath();
+    }
+    ports << Dir.filePath(QStringLiteral("ttyNone"));
+    const QStringList program{QStringLiteral("--serial"), ports.join(u','),
+                              QStringLiteral("--slave=1"), QStringLiteral("program"),
+                              QStringLiteral("--series=M")};
+    TRun run = Cli(WithStore(program + QStringList{QStringLiteral("--json")}));
+    EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
+    const QJsonArray results = JsonArray(run.Out);
+    ASSERT_EQ(results.size(), 4) << run.Out.toStdString();
+    std::set<int> numbers;
+    for (int s = 0; s < 3; ++s) {
+        const QJsonObject r = results[s].toObject();
+        EXPECT_EQ(r.value(QStringLiteral("exit_status")).toInt(-1), 0);
+        numbers.insert(r.value(QStringLiteral("number")).toInt(-1));
+        sims[size_t(s)]->Stop(SIGTERM);
+        EXPECT_EQ(HeldNumber(Dir.filePath(QStringLiteral("m%1.json").arg(s))),
+                  r.value(QStringLiteral("number")).toInt(-1));
+    }
+    EXPECT_EQ(numbers, (std::set<int>{10, 11, 12}));
+    EXPECT_EQ(results[3].toObject().value(QStringLiteral("exit_status")).toInt(), 2);
+    EXPECT_EQ(Records().size(), 4);
+
+    // More links than numbers left: refused before anything is sent.
+    run = Cli(WithStore(QStringList{QStringLiteral("--serial"), QStringLiteral("1,2,3,4,5,6,7,8,9"),
+                                    QStringLiteral("--slave=1"), QStringLiteral("program"),
+                                    QStringLiteral("--series=M")}));
+    EXPECT_EQ(run.Exit, 8);
+    EXPECT_EQ(run.Err,
+              QStringLiteral("quorrin-cli: series M has 8 numbers left, fewer than the 9 links\n"));
+}
+
 // Several stations at once, some killed at random moments (also between taking a number and
 // recording its outcome): no number is recorded twice, every number taken has exactly one record,
 // and every suffix a controller holds is a number recorded for its link. QUORRIN_STORE_UNITS sets
@@ -318,6 +358,14 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
                            QStringLiteral("--kw-hour=1"), QStringLiteral("--series=K")}));
             runs.push_back(std::move(cli));
         }
+        // Halfway, the PostgreSQL server restarts under the runs: those it meets end with a
+        // store status.
+        const bool restart = Server && done == (units / kStations / 2) * kStations;
+        if (restart) {
+            QTest::qWait(40);
+            EXPECT_TRUE(Server->Stop());
+            EXPECT_TRUE(Server->Start());
+        }
         // A third of the runs die at a moment between their start and about their end.
         std::map<int, int> killAt;
         for (int s = 0; s < kStations; ++s)
@@ -343,9 +391,13 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
         }
         for (int s = 0; s < kStations; ++s) {
             QProcess& cli = *runs[size_t(s)];
-            if (cli.exitStatus() == QProcess::NormalExit) {
+            if (cli.exitStatus() != QProcess::NormalExit)
+                continue;
+            if (restart)
+                EXPECT_TRUE(cli.exitCode() == 0 || cli.exitCode() == 8 || cli.exitCode() == 9)
+                    << cli.exitCode() << cli.readAllStandardError().toStdString();
+            else
                 EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-            }
         }
     }
     std::map<QString, std::set<int>> numbersOfLink;
@@ -377,6 +429,32 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
     }
     std::printf("%s: %d units, %d runs killed, %d numbers taken\n", GetParam(), units, killed,
                 used);
+}
+
+// The store goes away after a number was taken: the controller holds it, the command says the
+// outcome could not be recorded, and the unit is listed as unresolved once the store is back.
+TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
+    if (!Server)
+        GTEST_SKIP() << "a SQLite file does not go away";
+    AddSeries(QStringLiteral("G"), 1, 9);
+    auto sim = Sim(QStringLiteral("g"), {QStringLiteral("--delay-ms"), QStringLiteral("700")});
+    const TRun run =
+        Cli(WithStore({QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("--slave=1"),
+                       QStringLiteral("program"), QStringLiteral("--series=G")}),
+            [&](QProcess&) {
+                EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request 1:")));
+                EXPECT_TRUE(Server->Stop());
+            });
+    EXPECT_EQ(run.Exit, 9) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+    ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
+    sim->Stop(SIGTERM);
+    EXPECT_EQ(HeldNumber(Dir.filePath(QStringLiteral("g.json"))), 1);
+    const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
+    ASSERT_EQ(unresolved.size(), 1);
+    EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("number")).toInt(), 1);
+    EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("suffix_outcome")).toString(),
+              QStringLiteral("pending"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Production, ::testing::Values("sqlite", "postgresql"));
