@@ -19,6 +19,8 @@
 #include "link/ComPortLog.h"
 #include "operations/HourFrames.h"
 #include "operations/MemoryCopyPlan.h"
+#include "operations/OperationState.h"
+#include "operations/PendingMarks.h"
 #include "operations/SuffixFrames.h"
 #include "protocol/HexDisplay.h"
 #include "widgets/Colors.h"
@@ -27,6 +29,16 @@
 #include "widgets/SCLED.h"
 
 TFMmain* FMmain = nullptr;
+
+namespace {
+
+// The two timers' periods, and how the idle window paces them (see SlowTicksWhenIdle).
+constexpr int kTimer10Ms = 10;
+constexpr int kTimer50Ms = 50;
+constexpr int kIdleTicksBeforeSlowing = 100;
+constexpr int kIdleSlowdown = 10;
+
+}  // namespace
 
 namespace {
 
@@ -111,10 +123,10 @@ TFMmain::TFMmain(QWidget* parent) : QWidget(parent) {
 
     Timer10 = Named(new QTimer(this), QStringLiteral("Timer10"));
     Timer10->setTimerType(Qt::PreciseTimer);
-    Timer10->setInterval(10);
+    Timer10->setInterval(kTimer10Ms);
     Timer50 = Named(new QTimer(this), QStringLiteral("Timer50"));
     Timer50->setTimerType(Qt::PreciseTimer);
-    Timer50->setInterval(50);
+    Timer50->setInterval(kTimer50Ms);
 
     ComPort1 = Named(new TComPort(this), QStringLiteral("ComPort1"));
     Client = Named(new TClientSocket(this), QStringLiteral("Client"));
@@ -294,9 +306,8 @@ void TFMmain::BuildSuffixPage() {
     PageControl1->addTab(TabSheet1, QStringLiteral(" Suffix Write "));
     const QFont f = UiFont(15, true);
     Label5 = MakeLabel(TabSheet1, QStringLiteral("Label5"), QStringLiteral("Model"), 78, 33, f);
-    CBSuffix = Named(
-        new TComboBox(TabSheet1, false, SuffixModelNames()),
-        QStringLiteral("CBSuffix"));
+    CBSuffix =
+        Named(new TComboBox(TabSheet1, false, SuffixModelNames()), QStringLiteral("CBSuffix"));
     CBSuffix->setGeometry(134, 29, 211, 28);
     CBSuffix->setFont(f);
     SetColors(CBSuffix, kListGreen);
@@ -324,9 +335,7 @@ void TFMmain::BuildHourPage() {
     PageControl1->addTab(TabSheet2, QStringLiteral(" Hour Write "));
     const QFont f = UiFont(15, true);
     Label71 = MakeLabel(TabSheet2, QStringLiteral("Label71"), QStringLiteral("Model"), 119, 25, f);
-    CB_Model =
-        Named(new TComboBox(TabSheet2, false, HourModelNames()),
-              QStringLiteral("CB_Model"));
+    CB_Model = Named(new TComboBox(TabSheet2, false, HourModelNames()), QStringLiteral("CB_Model"));
     CB_Model->setGeometry(175, 21, 184, 28);
     CB_Model->setFont(f);
     SetColors(CB_Model, kListGreen);
@@ -367,8 +376,8 @@ void TFMmain::BuildMemoryPage() {
     BT_Write =
         MakeButton(TabSheet3, QStringLiteral("BT_Write"), QRect(110, 8, 100, 41),
                    QStringLiteral(" WRITE"), UiFont(16, true), false, 3, TButtonGlyph::Write);
-    CBModelM = Named(new TComboBox(TabSheet3, false, MemoryModelNames()),
-                     QStringLiteral("CBModelM"));
+    CBModelM =
+        Named(new TComboBox(TabSheet3, false, MemoryModelNames()), QStringLiteral("CBModelM"));
     CBModelM->setGeometry(216, 17, 184, 28);
     CBModelM->setFont(f);
     SetColors(CBModelM, kListGreen);
@@ -596,4 +605,26 @@ void TFMmain::WriteTolma() {
     values.LANPORT = ED_Port->text();
     if (!WriteTolmaFile(SettingsFileName(), values))
         ShowPlainMessage(QStringLiteral("쓰기 에러!!"));
+}
+
+void TFMmain::WakeTicks() {
+    FIdleTicks = 0;
+    // setInterval restarts a running timer; a stopped one keeps its state.
+    if (Timer10->interval() != kTimer10Ms)
+        Timer10->setInterval(kTimer10Ms);
+    if (Timer50->interval() != kTimer50Ms)
+        Timer50->setInterval(kTimer50Ms);
+}
+
+void TFMmain::SlowTicksWhenIdle() {
+    const bool idle = !OpState.RcvActive && OpState.RcvStr.isEmpty() && OpState.MemoryJob == 0 &&
+                      !AnyWritePending();
+    if (!idle) {
+        WakeTicks();
+        return;
+    }
+    if (FIdleTicks < kIdleTicksBeforeSlowing && ++FIdleTicks == kIdleTicksBeforeSlowing) {
+        Timer10->setInterval(kTimer10Ms * kIdleSlowdown);
+        Timer50->setInterval(kTimer50Ms * kIdleSlowdown);
+    }
 }

@@ -256,6 +256,13 @@ private:
     bool DispatchReply();
     // Closes the serial port silently when the window closes with it open.
     void CloseSerialLinkForExit();
+    // The ticks' pace. While nothing waits (no reply being collected, no sweep, no write) a tick
+    // only refreshes the buttons, and the wake-up costs far more than that work: after a second
+    // of it both timers tick ten times slower. Anything that may have to be counted in ticks (a
+    // request sent, bytes received, a link opened) brings the pace back at once.
+    void WakeTicks();
+    void SlowTicksWhenIdle();
+    int FIdleTicks = 0;
 
     // Every command button and lamp is made here, so that their look is decided in one place.
     TDsFancyButton* MakeButton(QWidget* parent, const QString& name, const QRect& geometry,

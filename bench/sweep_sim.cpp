@@ -242,6 +242,9 @@ int RunSweeps(const QString& simPath, const QString& link, int idleSeconds) {
         Idle(idleSeconds * 1000);
         const double wall = double(clock.nsecsElapsed() - wall0) / 1e9;
         Print("idle_cpu_percent", 100.0 * (CpuSeconds() - cpu0) / wall);
+        // For a profile of the idle window alone (valgrind --toggle-collect='*Idle*').
+        if (qEnvironmentVariableIsSet("QUORRIN_BENCH_IDLE_ONLY"))
+            return 0;
     }
 
     auto sweep = [&](TDsFancyButton* button, const QString& done, const char* key) {

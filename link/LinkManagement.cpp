@@ -39,6 +39,8 @@ void TFMmain::ComPortSet() {
 }
 
 void TFMmain::BT_ConnectClick() {
+    // A link opened or released is refreshed at the next tick, as ever.
+    WakeTicks();
     try {
         if (RGChoice->ItemIndex() == 0) {
             if (ComPort1->Connected()) {

@@ -57,6 +57,7 @@ void AppendToReply(const QString& text) {
 void TFMmain::ComPort1RxChar(int) {
     if (ComPort1->InputCount() == 0)
         return;
+    WakeTicks();
     TakeSerialBytes();
 }
 
@@ -75,6 +76,7 @@ void TFMmain::TakeSerialBytes() {
 }
 
 void TFMmain::ClientRead() {
+    WakeTicks();
     // On the LAN every read event restarts the window, even one that brings no bytes.
     OpState.RcvIdleTicks = kReplyWindowTicks;
     OpState.RcvActive = true;
@@ -119,6 +121,7 @@ void TFMmain::Timer10Timer() {
         }
     }
     UpdateMemoryButtons();
+    SlowTicksWhenIdle();
 }
 
 void TFMmain::RCVDataHandle() {

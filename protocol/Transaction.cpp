@@ -10,6 +10,8 @@
 #include "protocol/HexDisplay.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -62,6 +64,7 @@ TTransactor::TTransactor(TLinkIo& link, TTransactionOptions options)
     // bytes over. A TCP stream to a gateway may split a reply anywhere.
     const int characterMs = speed > 0 ? (link.BitsPerByte() * 1000 + speed - 1) / speed : 0;
     FSilenceMs = speed > 0 ? 20 + 4 * characterMs : 100;
+    FFrameGapNs = speed > 0 ? qint64(3.5 * link.BitsPerByte() * 1e9 / speed) : 0;
     FSinceByte.start();
 }
 
@@ -82,6 +85,13 @@ void TTransactor::Note(char direction, const QByteArray& frame, const QString& v
 }
 
 void TTransactor::Send(const QByteArray& frame, bool settle) {
+    // On a serial line a frame begins after 3.5 characters of silence: a controller that has
+    // just sent its reply takes a request only once that silence has passed (on RS-485 its
+    // receiver hears its own reply, and a request right behind it would run into one frame).
+    // The silence counts from when the program got the last bytes, a little after the wire.
+    const qint64 leftNs = FFrameGapNs - FSinceByte.nsecsElapsed();
+    if (leftNs > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
     // Whatever has arrived by now came before this request and cannot be its answer: a reply
     // delivered twice, or the rest of a late one.
     const QByteArray stale = FBuffer + FLink.Take();

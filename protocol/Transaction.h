@@ -80,6 +80,7 @@ private:
     int FSilenceMs;
     QByteArray FBuffer;        // received and not yet framed
     QElapsedTimer FSinceByte;  // since the last bytes arrived
+    qint64 FFrameGapNs = 0;    // 3.5 characters on a serial line
     std::deque<TOpen> FOpen;   // requests sent and not yet answered, oldest first
     int FSettles = 0;          // settle requests sent, for their lengths
 };

@@ -9,6 +9,8 @@
 #include "widgets/SCLED.h"
 
 void TFMmain::TXCommand(const QByteArray& Buf) {
+    // Its answer, its retries and a write's mark are counted in ticks.
+    WakeTicks();
     TakeWaitingBytes();
     // Counted as open even when the send fails: part of it may have left.
     OpState.Requests.Sent(Buf);

@@ -10,8 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "sim/RegisterMap.h"
 #include "sim/Simulator.h"
@@ -29,10 +31,26 @@ TSimLink::TSimLink(TSimulator& simulator, const QString& name)
     FClock.start();
     FGapTimer.setSingleShot(true);
     FGapTimer.setInterval(kGapMs);
-    FSendTimer.setSingleShot(true);
-    FSendTimer.setTimerType(Qt::PreciseTimer);
+    for (QTimer* timer : {&FSendTimer, &FHandleTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     connect(&FGapTimer, &QTimer::timeout, this, &TSimLink::QuietLine);
     connect(&FSendTimer, &QTimer::timeout, this, &TSimLink::SendDue);
+    connect(&FHandleTimer, &QTimer::timeout, this, &TSimLink::HandleDue);
+}
+
+void TSimLink::Arm(QTimer& timer, double due) {
+    // A timer fires to the millisecond at best: it is set a little early, and the rest is slept
+    // away, so that a paced line keeps its time frame after frame.
+    const double left = due - Now();
+    if (left > 1.5) {
+        timer.start(int(left - 1.0));
+        return;
+    }
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(qint64(left * 1000)));
+    timer.start(0);
 }
 
 void TSimLink::SetPacing(int baudRate, bool parity, int chunkMs) {
@@ -41,7 +59,7 @@ void TSimLink::SetPacing(int baudRate, bool parity, int chunkMs) {
     FChunkMs = chunkMs;
 }
 
-void TSimLink::QueueAt(const QByteArray& bytes, qint64 due) {
+void TSimLink::QueueAt(const QByteArray& bytes, double due) {
     for (const TPending& piece : Paced(bytes, due)) {
         FQueue.append(piece);
         FLastDue = qMax(FLastDue, piece.Due);
@@ -49,14 +67,15 @@ void TSimLink::QueueAt(const QByteArray& bytes, qint64 due) {
     SendDue();
 }
 
-QList<TSimLink::TPending> TSimLink::Paced(const QByteArray& bytes, qint64 due) {
+QList<TSimLink::TPending> TSimLink::Paced(const QByteArray& bytes, double due) {
     if (FBaudRate <= 0 || bytes.isEmpty())
         return {{due, bytes}};
-    // One byte after the other: a reply starts when the one before it has left the line.
-    const double msPerByte = 1000.0 * FBitsPerByte / FBaudRate;
-    const double start = qMax(double(due), FLineFree);
+    // One byte after the other: a reply starts when the frame before it and its silence have
+    // left the line.
+    const double msPerByte = MsPerByte();
+    const double start = qMax(due, FLineFree);
     const double end = start + msPerByte * double(bytes.size());
-    FLineFree = end;
+    FLineFree = end + Silence();
     QList<TPending> pieces;
     qsizetype sent = 0;
     for (double at = FChunkMs > 0 ? start + FChunkMs : end; sent < bytes.size(); at += FChunkMs) {
@@ -64,7 +83,7 @@ QList<TSimLink::TPending> TSimLink::Paced(const QByteArray& bytes, qint64 due) {
         const qsizetype carried =
             at >= end ? bytes.size() : qMin(bytes.size(), qsizetype((at - start) / msPerByte));
         if (carried > sent) {
-            pieces.append({qint64(std::ceil(at)), bytes.mid(sent, carried - sent)});
+            pieces.append({at, bytes.mid(sent, carried - sent)});
             sent = carried;
         }
     }
@@ -78,13 +97,34 @@ QByteArray TSimLink::TakeHeld() {
 }
 
 void TSimLink::Received(const QByteArray& bytes) {
+    // On a paced line a request cannot begin before the line is free, and arrives one byte
+    // after the other from there.
+    if (FBaudRate > 0 && FCollector.Empty())
+        FFrameStart = qMax(Now(), FLineFree);
     const QList<QByteArray> frames = FCollector.Append(bytes);
-    for (const QByteArray& frame : frames)
-        FSimulator.HandleFrame(*this, frame);
+    for (const QByteArray& frame : frames) {
+        if (FBaudRate <= 0) {
+            FSimulator.HandleFrame(*this, frame);
+            continue;
+        }
+        const double end = FFrameStart + MsPerByte() * double(frame.size());
+        FLineFree = end + Silence();
+        FRequests.append({FLineFree, frame});
+        FFrameStart = FLineFree;
+    }
+    if (!FRequests.isEmpty() && !FHandleTimer.isActive())
+        Arm(FHandleTimer, FRequests.first().Due);
     if (FCollector.Empty())
         FGapTimer.stop();
     else
         FGapTimer.start();
+}
+
+void TSimLink::HandleDue() {
+    while (!FRequests.isEmpty() && FRequests.first().Due <= Now())
+        FSimulator.HandleFrame(*this, FRequests.takeFirst().Bytes);
+    if (!FRequests.isEmpty())
+        Arm(FHandleTimer, FRequests.first().Due);
 }
 
 void TSimLink::QuietLine() {
@@ -100,17 +140,20 @@ void TSimLink::SendDue() {
         Write(bytes);
     }
     if (!FQueue.isEmpty())
-        FSendTimer.start(int(FQueue.first().Due - Now()));
+        Arm(FSendTimer, FQueue.first().Due);
 }
 
 void TSimLink::Reset() {
     FCollector.Clear();
     FGapTimer.stop();
     FSendTimer.stop();
+    FHandleTimer.stop();
     FQueue.clear();
+    FRequests.clear();
     FHeld.clear();
     FLastDue = -1;
     FLineFree = 0;
+    FFrameStart = -1;
 }
 
 TTcpLink::TTcpLink(TSimulator& simulator)

@@ -22,15 +22,17 @@ public:
     TSimLink(TSimulator& simulator, const QString& name);
 
     QString Name() const { return FName; }
-    // Milliseconds on the link's own clock, for QueueAt.
-    qint64 Now() const { return FClock.elapsed(); }
-    void QueueAt(const QByteArray& bytes, qint64 due);
-    // Replies leave no faster than a serial line at this rate would carry them (10 bits a byte,
-    // 11 with parity), whole when their last byte would have arrived or, with chunkMs, in the
-    // pieces a USB adapter hands over every chunkMs. A rate of 0 sends every reply at once.
+    // Milliseconds on the link's own clock, to the microsecond, for QueueAt.
+    double Now() const { return double(FClock.nsecsElapsed()) / 1e6; }
+    void QueueAt(const QByteArray& bytes, double due);
+    // The link carries frames no faster than a serial line at this rate (10 bits a byte, 11 with
+    // parity), one at a time, with a silence of 3.5 characters after each. A request is handled
+    // once its own wire time has passed since its first byte and the silence after it; a reply
+    // leaves whole when its last byte would have arrived or, with chunkMs, in the pieces a USB
+    // adapter hands over every chunkMs. A rate of 0 takes and sends every frame at once.
     void SetPacing(int baudRate, bool parity, int chunkMs);
     // When the last queued bytes are due; earlier than Now() when nothing waits.
-    qint64 LastDue() const { return FLastDue; }
+    double LastDue() const { return FLastDue; }
     // A reply is still waiting to be sent.
     bool Busy() const { return !FQueue.isEmpty(); }
 
@@ -47,28 +49,37 @@ protected:
 
 private:
     struct TPending {
-        qint64 Due;
+        double Due;
         QByteArray Bytes;
     };
 
     void QuietLine();
     // The pieces a reply due then leaves in, each with its own time.
-    QList<TPending> Paced(const QByteArray& bytes, qint64 due);
+    QList<TPending> Paced(const QByteArray& bytes, double due);
     void SendDue();
+    void HandleDue();
+    // Runs the timer so that it fires at due; the last millisecond is waited out precisely.
+    void Arm(QTimer& timer, double due);
+    double MsPerByte() const { return 1000.0 * FBitsPerByte / FBaudRate; }
+    double Silence() const { return 3.5 * MsPerByte(); }
 
     TSimulator& FSimulator;
     QString FName;
     TFrameCollector FCollector;
     QTimer FGapTimer;
     QTimer FSendTimer;
+    QTimer FHandleTimer;
     QElapsedTimer FClock;
     QList<TPending> FQueue;
+    QList<TPending> FRequests;  // requests still crossing the paced line
     QByteArray FHeld;
-    qint64 FLastDue = -1;
+    double FLastDue = -1;
     int FBaudRate = 0;
     int FBitsPerByte = 10;
     int FChunkMs = 0;
-    double FLineFree = 0;  // when the line has carried the last reply queued, in ms
+    // When the line is free again: the last frame has crossed it and its silence has passed.
+    double FLineFree = 0;
+    double FFrameStart = -1;  // when the request being collected began to cross the line
 };
 
 // RTU frames inside a TCP stream on the loopback interface; one client at a time.

@@ -231,7 +231,8 @@ void TSimulator::Reply(TSimLink& link, const TAnswer& answer, const TFaults& fau
     }
     if (faults.LateMs > 0)
         Log(link.Name(), QStringLiteral("-- reply %1: %2 ms late").arg(number).arg(faults.LateMs));
-    qint64 due = link.Now() + FOptions.Faults.DelayMs + faults.LateMs;
+    // The controller's own processing time, then the faults' delays.
+    double due = link.Now() + FOptions.TurnaroundMs + FOptions.Faults.DelayMs + faults.LateMs;
     // A controller still busy with an earlier reply takes this request after it, with its usual
     // turnaround: the replies do not run together into one.
     if (link.Busy())

@@ -22,7 +22,8 @@ struct TSimOptions {
     int Fill = -1;      // the byte of a fresh image; -1 for the default pattern
     int LineBaud = 0;   // replies paced as on a serial line at this rate; 0 for at once
     bool LineParity = false;
-    int ChunkMs = 0;  // paced replies handed over in pieces this often, as a USB adapter does
+    int ChunkMs = 0;       // paced replies handed over in pieces this often, as a USB adapter does
+    int TurnaroundMs = 0;  // between a request and the start of its reply
     TFaultOptions Faults;
 };
 

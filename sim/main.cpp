@@ -86,8 +86,10 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
                                    QStringLiteral("MS"));
     const QCommandLineOption baud(
         QStringLiteral("baud"),
-        QStringLiteral("Send replies no faster than a serial line at RATE bit/s would carry them "
-                       "(PARITY N, E or O; with parity a byte takes 11 bits, else 10)."),
+        QStringLiteral("Carry requests and replies no faster than a serial line at RATE bit/s "
+                       "would (PARITY N, E or O; with parity a byte takes 11 bits, else 10), one "
+                       "frame at a time with 3.5 characters of silence after each: a request is "
+                       "handled once it would have crossed the line."),
         QStringLiteral("RATE[:PARITY]"));
     const QCommandLineOption chunk(
         QStringLiteral("chunk-ms"),
@@ -135,6 +137,11 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
                                   QStringLiteral("Send every N-th reply (default every one) MS "
                                                  "later; the replies after it wait for it."),
                                   QStringLiteral("MS[:N]"));
+    const QCommandLineOption turnaround(
+        QStringLiteral("turnaround-ms"),
+        QStringLiteral("The controller's own processing time between a request and its reply "
+                       "(default 0)."),
+        QStringLiteral("MS"));
     const QCommandLineOption duplicate(
         QStringLiteral("duplicate-every"),
         QStringLiteral("Send every N-th reply twice, the copy MS (default 0 to 200 at random) "
@@ -155,11 +162,11 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
         QStringLiteral("stop-after"),
         QStringLiteral("Stop on the N-th request, without replying: every link closes."),
         QStringLiteral("N"));
-    parser.addOptions({slave,     tcpPort,      noTcp,         noPty,      image,
-                       fill,      state,        delay,         drop,       corrupt,
-                       exception, split,        merge,         mergeEvery, garbage,
-                       truncate,  wrongSlave,   wrongFunction, late,       duplicate,
-                       random,    randomFaults, stopAfter,     baud,       chunk});
+    parser.addOptions({slave, tcpPort,    noTcp,   noPty,        image,      fill,
+                       state, delay,      drop,    corrupt,      exception,  split,
+                       merge, mergeEvery, garbage, truncate,     wrongSlave, wrongFunction,
+                       late,  duplicate,  random,  randomFaults, stopAfter,  baud,
+                       chunk, turnaround});
     if (!parser.parse(app.arguments()))
         throw TUsageError{parser.errorText()};
     if (parser.isSet(QStringLiteral("help")))
@@ -195,6 +202,9 @@ TSimOptions ParseOptions(const QCoreApplication& app) {
             throw TUsageError{QStringLiteral("--chunk-ms needs --baud")};
         options.ChunkMs = Number(parser.value(chunk), 1, 1000, QStringLiteral("--chunk-ms"));
     }
+    if (parser.isSet(turnaround))
+        options.TurnaroundMs =
+            Number(parser.value(turnaround), 0, 60000, QStringLiteral("--turnaround-ms"));
     TFaultOptions& faults = options.Faults;
     if (parser.isSet(delay))
         faults.DelayMs = Number(parser.value(delay), 0, 600000, QStringLiteral("--delay-ms"));

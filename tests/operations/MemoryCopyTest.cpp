@@ -393,6 +393,34 @@ TEST_F(MemoryCopy, BytesThatCameBeforeARequestAreNeverItsAnswer) {
     EXPECT_EQ(Peer->readAll(), FirstRead) << "block 0 is asked again";
 }
 
+// While nothing waits, a second of ticks slows both timers tenfold; a request or received bytes
+// bring them back at once, before anything is counted.
+TEST_F(MemoryCopy, IdleTicksSlowDownAndARequestOrAReplyRestoresThem) {
+    ConnectLan();
+    HoldTimers();
+    Tick10(99);
+    EXPECT_EQ(W->Timer10->interval(), 10);
+    Tick10(1);
+    EXPECT_EQ(W->Timer10->interval(), 100);
+    EXPECT_EQ(W->Timer50->interval(), 500);
+    Click(W->BT_Read);
+    EXPECT_EQ(W->Timer10->interval(), 10);
+    EXPECT_EQ(W->Timer50->interval(), 50);
+    // A sweep waits: no slowing however long.
+    Tick10(150);
+    EXPECT_EQ(W->Timer10->interval(), 10);
+
+    QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
+    ConnectLan();
+    HoldTimers();
+    Tick10(100);
+    ASSERT_EQ(W->Timer10->interval(), 100);
+    Peer->write(QByteArray::fromHex("01"));
+    Peer->flush();
+    ASSERT_TRUE(WaitForReplyStart());
+    EXPECT_EQ(W->Timer10->interval(), 10);
+}
+
 TEST_F(MemoryCopy, ALinkLostWhileTheTimersRunDropsTheSweepSilently) {
     ConnectLan();
     HoldTimers();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <vector>
 
@@ -29,12 +30,15 @@ public:
         int DelayMs;
         QByteArray Bytes;
     };
-    explicit TScriptedLink(std::vector<TStep> script) : FScript(std::move(script)) {}
+    explicit TScriptedLink(std::vector<TStep> script) : FScript(std::move(script)) {
+        Clock.start();
+    }
 
     void Open(QDeadlineTimer) override {}
     void Close() override {}
     void Send(const QByteArray& frame) override {
         Sent.push_back(frame);
+        SentAtMs.push_back(Clock.elapsed());
         for (const TStep& step : FScript) {
             if (step.AfterSend == int(Sent.size()))
                 QTimer::singleShot(step.DelayMs, Qt::PreciseTimer, this,
@@ -43,8 +47,12 @@ public:
     }
     QString Describe() const override { return QStringLiteral("script"); }
     QString Name() const override { return QStringLiteral("script"); }
+    int LineSpeed() const override { return Speed; }
 
     std::vector<QByteArray> Sent;
+    std::vector<qint64> SentAtMs;
+    QElapsedTimer Clock;
+    int Speed = 0;
 
 private:
     std::vector<TStep> FScript;
@@ -166,6 +174,19 @@ TEST(Transaction, EveryRuleOfWhichReplyAnswersWhichRequest) {
         EXPECT_EQ(sent, expected);
         EXPECT_EQ(verdicts, rule.Verdicts);
     }
+}
+
+// On a serial line the next request waits for 3.5 characters of silence after the last byte
+// received: a controller that has just sent its reply takes no frame before that.
+TEST(Transaction, ASerialRequestWaitsForTheSilenceAfterTheLastReply) {
+    TScriptedLink link({{1, 5, A0}, {2, 5, A1}});
+    link.Speed = 1200;  // 3.5 characters of 10 bits: 29 ms
+    TTransactor transactor(link, {0, 1000});
+    ASSERT_EQ(int(transactor.Transact(R0).Status), int(TStatus::Answered));
+    const qint64 answered = link.Clock.elapsed();
+    ASSERT_EQ(int(transactor.Transact(R1).Status), int(TStatus::Answered));
+    ASSERT_EQ(link.SentAtMs.size(), 2u);
+    EXPECT_GE(link.SentAtMs[1] - answered, 28);
 }
 
 }  // namespace

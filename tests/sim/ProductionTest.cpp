@@ -402,8 +402,11 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
     }
     std::map<QString, std::set<int>> numbersOfLink;
     std::set<int> numbers;
+    int pending = 0;  // runs that died between taking their number and recording its outcome
     for (const QJsonValue& value : Records({QStringLiteral("--series=K")})) {
         const QJsonObject r = value.toObject();
+        pending +=
+            r.value(QStringLiteral("suffix_outcome")).toString() == QStringLiteral("pending");
         const int number = r.value(QStringLiteral("number")).toInt(-1);
         ASSERT_GE(number, 1000);
         EXPECT_TRUE(numbers.insert(number).second) << "number " << number << " recorded twice";
@@ -427,8 +430,10 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
         const QString link = QStringLiteral("serial %1 9600 8N1").arg(sims[size_t(s)]->PtyPath());
         EXPECT_TRUE(numbersOfLink[link].count(held)) << "station " << s << " holds " << held;
     }
-    std::printf("%s: %d units, %d runs killed, %d numbers taken\n", GetParam(), units, killed,
-                used);
+    std::printf(
+        "%s: %d units, %d runs killed (%d between taking a number and recording it), "
+        "%d numbers taken\n",
+        GetParam(), units, killed, pending, used);
 }
 
 // The store goes away after a number was taken: the controller holds it, the command says the

@@ -239,6 +239,25 @@ TEST(SimulatorFaults, DelaysEveryReply) {
     EXPECT_GE(elapsed.elapsed(), 190);
 }
 
+// A paced line carries the request too: its reply starts no sooner than the request's own wire
+// time, 3.5 characters of silence and the turnaround after its first byte, and a second request
+// waits for the reply and its silence to have left the line.
+TEST(SimulatorPacing, RequestsAndRepliesCrossTheLineAtItsRateWithTheirSilences) {
+    TSimProcess sim({"--no-pty", "--baud", "1200", "--turnaround-ms", "40"});
+    ASSERT_TRUE(sim.Started());
+    TTcpClient client(sim.Port());
+    const double byteMs = 10 * 1000.0 / 1200;  // 8.3 ms
+    const QByteArray request = Frame({1, 3, 0xC0, 0, 0, 1});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    client.Send(request + request);  // the second one right behind the first
+    const QByteArray replies = client.Receive(14, std::chrono::seconds(5));
+    ASSERT_EQ(replies, ReadReply(1, 2, DefaultBytes(0, 2)).repeated(2));
+    // Two of: 8 request bytes, 3.5 characters, 40 ms, 7 reply bytes, 3.5 characters.
+    const double one = (8 + 3.5 + 7 + 3.5) * byteMs + 40;
+    EXPECT_GE(double(elapsed.elapsed()), 2 * one - (3.5 * byteMs) - 2);
+}
+
 TEST(SimulatorFaults, NoiseTruncationWrongSlaveAndWrongFunction) {
     const ThreeReads r;
     const QByteArray good = r.reply[1];
