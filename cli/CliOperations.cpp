@@ -56,6 +56,18 @@ QString Hex2(int value) {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
 }
 
+// Status 5 when the images differ at offset k (not -1), named with the two bytes there.
+bool Differs(int k, const std::vector<quint8>& a, const std::vector<quint8>& b,
+             const QString& wording, TOutcome& outcome) {
+    if (k < 0)
+        return false;
+    outcome.Exit = kCliDiffers;
+    outcome.Result =
+        wording.arg(k, 3, 16, QLatin1Char('0')).arg(Hex2(a[size_t(k)]), Hex2(b[size_t(k)]));
+    outcome.Json.insert(QStringLiteral("first_difference"), k);
+    return true;
+}
+
 // The text of a read image, as the window's read builds it: the blocks of a read run from offset
 // 0 without a gap, so it is the bytes up to the plan's end.
 QByteArray MemoryFileBytes(int row, const std::vector<quint8>& image) {
@@ -148,15 +160,9 @@ bool TRunner::Verify(int row, const std::vector<quint8>& image, TOutcome& outcom
     if (!ReadSweep(row, memory, outcome))
         return false;
     const std::vector<TMemoryBlock> blocks = WritePlan(row);
-    const int k = FirstDifference(blocks, memory, image);
-    if (k >= 0) {
-        outcome.Exit = kCliDiffers;
-        outcome.Result = QStringLiteral("differs at offset 0x%1: controller %2, file %3")
-                             .arg(k, 3, 16, QLatin1Char('0'))
-                             .arg(Hex2(memory[size_t(k)]), Hex2(image[size_t(k)]));
-        outcome.Json.insert(QStringLiteral("first_difference"), k);
+    if (Differs(FirstDifference(blocks, memory, image), memory, image,
+                QStringLiteral("differs at offset 0x%1: controller %2, file %3"), outcome))
         return false;
-    }
     int compared = 0;
     for (const TMemoryBlock& b : blocks)
         compared += b.Length;
@@ -201,15 +207,10 @@ TOutcome RunCommand(const TPlan& plan, TRunner& runner) {
             std::vector<quint8> again(kCliImageSize, 0);
             if (!runner.ReadSweep(plan.MemoryRow, again, outcome))
                 return outcome;
-            const int k = FirstDifference(ReadPlan(plan.MemoryRow), image, again);
-            if (k >= 0) {
-                outcome.Exit = kCliDiffers;
-                outcome.Result = QStringLiteral("the two reads differ at offset 0x%1: %2, then %3")
-                                     .arg(k, 3, 16, QLatin1Char('0'))
-                                     .arg(Hex2(image[size_t(k)]), Hex2(again[size_t(k)]));
-                outcome.Json.insert(QStringLiteral("first_difference"), k);
+            if (Differs(FirstDifference(ReadPlan(plan.MemoryRow), image, again), image, again,
+                        QStringLiteral("the two reads differ at offset 0x%1: %2, then %3"),
+                        outcome))
                 return outcome;
-            }
         }
         QString error;
         if (!SaveWhole(plan.File, MemoryFileBytes(plan.MemoryRow, image), false, error)) {

@@ -221,6 +221,16 @@ void PlanSuffix(const TCliArgs& args, TPlan& plan) {
                       .arg(year, company, number);
 }
 
+// The plan's memory file, which must reach as far as the model's write plan writes.
+void LoadImageToWrite(TPlan& plan) {
+    plan.Image = LoadMemoryImage(plan.File, plan.FileBytes);
+    const int end = PlanEnd(WritePlan(plan.MemoryRow));
+    if (plan.FileBytes < end)
+        throw ECliUsage(QStringLiteral("%1: %2 bytes, but memory model %3 is written up to byte %4")
+                            .arg(plan.File, QString::number(plan.FileBytes),
+                                 QString::number(plan.MemoryRow), QString::number(end)));
+}
+
 void PlanMemory(const TCliArgs& args, TPlan& plan) {
     const QString& command = plan.Command;
     if (!args.Has(QStringLiteral("memory-model")))
@@ -242,13 +252,7 @@ void PlanMemory(const TCliArgs& args, TPlan& plan) {
             throw ECliUsage(QStringLiteral("-o: %1 cannot be written").arg(plan.File));
     } else {
         plan.File = args.File;
-        plan.Image = LoadMemoryImage(plan.File, plan.FileBytes);
-        const int end = PlanEnd(WritePlan(plan.MemoryRow));
-        if (plan.FileBytes < end)
-            throw ECliUsage(
-                QStringLiteral("%1: %2 bytes, but memory model %3 is written up to byte %4")
-                    .arg(plan.File, QString::number(plan.FileBytes),
-                         QString::number(plan.MemoryRow), QString::number(end)));
+        LoadImageToWrite(plan);
     }
     plan.Values =
         QStringLiteral("memory-model=%1 file=%2").arg(QString::number(plan.MemoryRow), plan.File);
@@ -281,13 +285,7 @@ void PlanProgram(const TCliArgs& args, TPlan& plan) {
         plan.File = steps.ImageFile = args.Value(QStringLiteral("image"));
         if (plan.File.isEmpty())
             throw ECliUsage(QStringLiteral("--image: the file name is empty"));
-        plan.Image = LoadMemoryImage(plan.File, plan.FileBytes);
-        const int end = PlanEnd(WritePlan(plan.MemoryRow));
-        if (plan.FileBytes < end)
-            throw ECliUsage(
-                QStringLiteral("%1: %2 bytes, but memory model %3 is written up to byte %4")
-                    .arg(plan.File, QString::number(plan.FileBytes),
-                         QString::number(plan.MemoryRow), QString::number(end)));
+        LoadImageToWrite(plan);
         steps.ImageSha256 = Sha256Hex(plan.File);
     }
     if (args.Has(QStringLiteral("board-year")) || args.Has(QStringLiteral("board-month")) ||

@@ -26,35 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct TCliRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
-
-// Runs quorrin-cli to its end (events keep running meanwhile). prepare sets the process up before
-// it starts; during runs once it has started.
-TCliRun RunCli(const QStringList& arguments,
-               const std::function<void(QProcess&)>& prepare = nullptr,
-               const std::function<void(QProcess&)>& during = nullptr) {
-    QProcess cli;
-    if (prepare)
-        prepare(cli);
-    cli.start(QStringLiteral(QUORRIN_CLI_PATH), arguments);
-    TCliRun run;
-    if (!cli.waitForStarted(5000))
-        return run;
-    if (during)
-        during(cli);
-    QDeadlineTimer deadline(120s);
-    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -2;
-    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
-    run.Err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
-
 QByteArray MemoryOfSim(const QString& imageFile) {
     QFile saved(imageFile);
     return saved.open(QIODevice::ReadOnly) ? QByteArray::fromHex(saved.readAll().trimmed())

@@ -23,27 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct TRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun Cli(const QStringList& arguments, const std::function<void(QProcess&)>& during = nullptr) {
-    QProcess cli;
-    cli.start(QStringLiteral(QUORRIN_CLI_PATH), arguments);
-    TRun run;
-    if (!cli.waitForStarted(5000))
-        return run;
-    if (during)
-        during(cli);
-    QDeadlineTimer deadline(120s);
-    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -2;
-    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
-    run.Err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
+TCliRun Cli(const QStringList& arguments, const std::function<void(QProcess&)>& during = nullptr) {
+    return RunCli(arguments, nullptr, during);
 }
 
 QJsonArray JsonArray(const QString& text) {
@@ -89,16 +70,16 @@ protected:
         return sim;
     }
     QJsonArray Records(const QStringList& filter = {}) {
-        const TRun run = Cli(
+        const TCliRun run = Cli(
             WithStore(QStringList{QStringLiteral("records"), QStringLiteral("--json")} + filter));
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
         return JsonArray(run.Out);
     }
     void AddSeries(const QString& name, int first, int last) {
-        const TRun run = Cli(WithStore({QStringLiteral("series"), QStringLiteral("add"), name,
-                                        QStringLiteral("--year=N"), QStringLiteral("--company=A"),
-                                        QStringLiteral("--first=%1").arg(first),
-                                        QStringLiteral("--last=%1").arg(last)}));
+        const TCliRun run = Cli(WithStore(
+            {QStringLiteral("series"), QStringLiteral("add"), name, QStringLiteral("--year=N"),
+             QStringLiteral("--company=A"), QStringLiteral("--first=%1").arg(first),
+             QStringLiteral("--last=%1").arg(last)}));
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     }
 
@@ -128,7 +109,7 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
                            QStringLiteral("--load-min=0"),
                            QStringLiteral("--series=N26"),
                            QStringLiteral("--station=line4")};
-    TRun run = Cli(WithStore(link + unit));
+    TCliRun run = Cli(WithStore(link + unit));
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("series N26 number 500 (NA00500)")))
         << run.Out.toStdString();
@@ -268,7 +249,7 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
         if (!readOnlyHere && c.Arguments.last().contains(readOnly))
             continue;
-        const TRun run = Cli(c.Arguments);
+        const TCliRun run = Cli(c.Arguments);
         EXPECT_EQ(run.Exit, c.Exit) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quorrin-cli: ")));
         EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
@@ -303,7 +284,7 @@ TEST_P(Production, StationsRunAtOnceAndAFailingOneStopsNoOther) {
     const QStringList program{QStringLiteral("--serial"), ports.join(u','),
                               QStringLiteral("--slave=1"), QStringLiteral("program"),
                               QStringLiteral("--series=M")};
-    TRun run = Cli(WithStore(program + QStringList{QStringLiteral("--json")}));
+    TCliRun run = Cli(WithStore(program + QStringList{QStringLiteral("--json")}));
     EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
     const QJsonArray results = JsonArray(run.Out);
     ASSERT_EQ(results.size(), 4) << run.Out.toStdString();
@@ -443,7 +424,7 @@ TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
         GTEST_SKIP() << "a SQLite file does not go away";
     AddSeries(QStringLiteral("G"), 1, 9);
     auto sim = Sim(QStringLiteral("g"), {QStringLiteral("--delay-ms"), QStringLiteral("700")});
-    const TRun run =
+    const TCliRun run =
         Cli(WithStore({QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("--slave=1"),
                        QStringLiteral("program"), QStringLiteral("--series=G")}),
             [&](QProcess&) {

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QTest>
 #include <cerrno>
 
 #include "protocol/CRC16.h"
@@ -187,4 +188,24 @@ QByteArray DefaultBytes(int offset, int count) {
     for (int k = offset; k < offset + count; ++k)
         bytes.append(char(k % 251));
     return bytes;
+}
+
+TCliRun RunCli(const QStringList& arguments, const std::function<void(QProcess&)>& prepare,
+               const std::function<void(QProcess&)>& during) {
+    QProcess cli;
+    if (prepare)
+        prepare(cli);
+    cli.start(QStringLiteral(QUORRIN_CLI_PATH), arguments);
+    TCliRun run;
+    if (!cli.waitForStarted(5000))
+        return run;
+    if (during)
+        during(cli);
+    QDeadlineTimer deadline(std::chrono::seconds(120));
+    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -2;
+    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.Err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
 }

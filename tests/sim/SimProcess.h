@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -96,3 +97,14 @@ QByteArray Frame(std::initializer_list<int> bytes);
 QByteArray Frame(const QByteArray& bytes);
 // The simulator's fresh memory: byte k holds k mod 251.
 QByteArray DefaultBytes(int offset, int count);
+
+// A run of the built quorrin-cli to its end, events running meanwhile. prepare sets the process up
+// before it starts (limits, channels); during runs once it has started.
+struct TCliRun {
+    int Exit = -1;  // -2: ended by a signal
+    QString Out;
+    QString Err;
+};
+TCliRun RunCli(const QStringList& arguments,
+               const std::function<void(QProcess&)>& prepare = nullptr,
+               const std::function<void(QProcess&)>& during = nullptr);
