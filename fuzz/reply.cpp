@@ -345,6 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TStep step = steps[fromEnd ? steps.size() - 1 - index : index];
     OpState.MemoryJob = job;
     OpState.MemoryJobActive = active;
+    // The sweep's own model, as starting it records; the list's row only counts for the next one.
+    OpState.SweepRow = row;
     if (setUp.Write) {
         OpState.WriteAddr = step.Addr;
         OpState.WriteBlockNo = step.BlockNo;

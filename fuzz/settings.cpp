@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qint8 model = qint8(in.Byte());
     const QByteArray file = in.Take(fileLength);
 
-    // Reading: every field is what the file holds, short fields cut to their widths.
+    // Reading: every field is what the file holds, the one-character fields cut to their widths.
     WriteFile(file);
     const TEntries before = Entries(file);
     const auto raw = [&](const char* section, const char* key) {
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return it == before.end() ? QString() : QString::fromUtf8(it->second.c_str());
     };
     const TTolma1Table table = ReadTolmaFile(IniPath());
-    FUZZ_CHECK(table.ID == CutToAnsiWidth(raw("COM", "ID"), 3), "ID read");
+    FUZZ_CHECK(table.ID == raw("COM", "ID"), "ID read");
     FUZZ_CHECK(table.PORT == raw("COM", "PORT"), "PORT read");
     FUZZ_CHECK(table.Baudrate == CutToAnsiWidth(raw("COM", "BAUDRATE"), 1), "Baudrate read");
     FUZZ_CHECK(table.Parity == CutToAnsiWidth(raw("COM", "PARITY"), 1), "Parity read");
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(WriteTolmaFile(IniPath(), values), "writing onto an existing readable file failed");
 
     const TTolma1Table back = ReadTolmaFile(IniPath());
-    FUZZ_CHECK(back.ID == CutToAnsiWidth(values.ID, 3), "ID written");
+    FUZZ_CHECK(back.ID == values.ID, "ID written");
     FUZZ_CHECK(back.PORT == values.PORT, "PORT written");
     FUZZ_CHECK(back.Baudrate == CutToAnsiWidth(QString::number(baud), 1), "Baudrate written");
     FUZZ_CHECK(back.Parity == CutToAnsiWidth(QString::number(parity), 1), "Parity written");
