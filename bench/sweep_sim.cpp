@@ -195,8 +195,10 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-void Print(const char* key, double value) {
-    std::printf("%s %.6f\n", key, value);
+constexpr int kIdleRuns = 5;
+
+void Print(const QByteArray& key, double value) {
+    std::printf("%s %.6f\n", key.constData(), value);
     std::fflush(stdout);
 }
 
@@ -237,11 +239,15 @@ int RunSweeps(const QString& simPath, const QString& link, int idleSeconds) {
 
     if (idleSeconds > 0) {
         Idle(1000);  // let the connection settle
-        const double cpu0 = CpuSeconds();
-        const qint64 wall0 = clock.nsecsElapsed();
-        Idle(idleSeconds * 1000);
-        const double wall = double(clock.nsecsElapsed() - wall0) / 1e9;
-        Print("idle_cpu_percent", 100.0 * (CpuSeconds() - cpu0) / wall);
+        // Five runs one after the other: a single one can meet another process's burst.
+        for (int run = 1; run <= kIdleRuns; ++run) {
+            const double cpu0 = CpuSeconds();
+            const qint64 wall0 = clock.nsecsElapsed();
+            Idle(idleSeconds * 1000);
+            const double wall = double(clock.nsecsElapsed() - wall0) / 1e9;
+            Print(QByteArray("idle_cpu_percent_") + QByteArray::number(run),
+                  100.0 * (CpuSeconds() - cpu0) / wall);
+        }
         // For a profile of the idle window alone (valgrind --toggle-collect='*Idle*').
         if (qEnvironmentVariableIsSet("QUORRIN_BENCH_IDLE_ONLY"))
             return 0;

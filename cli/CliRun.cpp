@@ -153,8 +153,6 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
         }
     }
     CurrentLink = nullptr;
-    if (production)
-        production->Finish(outcome, attempts > 0);
     const qint64 elapsed = clock.elapsed();
 
     // The outcome row decides the status before anything is printed: a command whose outcome
@@ -166,6 +164,10 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
         outcome.Result += QStringLiteral("; ") + error;
         outcome.Exit = kCliNotWritten;
     }
+    // The unit's record comes last, with the status the command ends with; a store that has gone
+    // by then leaves the log row saying what happened to the controller.
+    if (production)
+        production->Finish(outcome, attempts > 0);
 
     if (plan.Json) {
         QJsonObject json = outcome.Json;

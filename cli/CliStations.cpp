@@ -126,12 +126,16 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
     // that the runs only append).
     const auto refuse = [&](int status, const QString& message) {
         Err(QStringLiteral("quorrin-cli: ") + message);
-        if (plan.Json)
-            Out(QString::fromUtf8(
-                QJsonDocument(QJsonObject{{QStringLiteral("command"), plan.Command},
-                                          {QStringLiteral("exit_status"), status},
-                                          {QStringLiteral("result"), message}})
-                    .toJson(QJsonDocument::Compact)));
+        // The same shape as a run's: one object for each link, none of which was started.
+        if (plan.Json) {
+            QJsonArray all;
+            for (const QString& item : items)
+                all.append(QJsonObject{{QStringLiteral("command"), plan.Command},
+                                       {QStringLiteral("link"), item},
+                                       {QStringLiteral("exit_status"), status},
+                                       {QStringLiteral("result"), message}});
+            Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+        }
         return status;
     };
     if (!plan.Program.SeriesName.isEmpty()) {

@@ -17,6 +17,10 @@ bool TProductionRun::Prepare(const QString& link, TOutcome& outcome) {
     const TProgramSteps& steps = FPlan.Program;
     try {
         FStore = TProductionStore::Open(FPlan.StoreUrl);
+        // A series that is unknown or used up refuses the run before anything is sent or
+        // stored: the store stays as it was.
+        if (!steps.SeriesName.isEmpty() && FStore->Series(steps.SeriesName).Remaining() <= 0)
+            throw EStoreRefused(QStringLiteral("series %1 is used up").arg(steps.SeriesName));
         TUnitStart start;
         start.Station = FPlan.Station;
         start.Link = link;
@@ -37,16 +41,6 @@ bool TProductionRun::Prepare(const QString& link, TOutcome& outcome) {
         outcome.Result = e.Message();
         return false;
     }
-    // A run refused for its series leaves its record too.
-    try {
-        if (!steps.SeriesName.isEmpty() && FStore->Series(steps.SeriesName).Remaining() <= 0)
-            throw EStoreRefused(QStringLiteral("series %1 is used up").arg(steps.SeriesName));
-    } catch (const EStore& e) {
-        outcome.Exit = kCliStore;
-        outcome.Result = e.Message();
-        Step(QStringLiteral("suffix"), outcome.Result, 0);
-        return false;
-    }
     return true;
 }
 
@@ -60,15 +54,33 @@ void TProductionRun::Step(const QString& name, const QString& result, int attemp
 }
 
 TOutcome TProductionRun::Run(TRunner& runner) {
+    try {
+        return RunSteps(runner);
+    } catch (...) {
+        // The link failed during a step: the record still names it, with what it had tried.
+        if (!FCurrentStep.isEmpty())
+            Step(FCurrentStep, QStringLiteral("link lost"), runner.Attempts() - FStepAttempts,
+                 FCurrentStep == QStringLiteral("suffix") ? FSuffix : QJsonObject());
+        throw;
+    }
+}
+
+TOutcome TProductionRun::RunSteps(TRunner& runner) {
     TOutcome outcome;
     const TProgramSteps& steps = FPlan.Program;
     int before = runner.Attempts();
+    const auto begin = [&](const QString& name) {
+        FCurrentStep = name;
+        FStepAttempts = runner.Attempts();
+    };
     const auto done = [&](const QString& name, bool ok, const QJsonObject& extra = {}) {
         Step(name, ok ? QStringLiteral("ok") : outcome.Result, runner.Attempts() - before, extra);
         before = runner.Attempts();
+        FCurrentStep.clear();
         return ok;
     };
     if (steps.Image) {
+        begin(QStringLiteral("image"));
         const bool ok = runner.WriteSweep(FPlan.MemoryRow, FPlan.Image, outcome) &&
                         runner.Verify(FPlan.MemoryRow, FPlan.Image, outcome);
         if (!done(QStringLiteral("image"), ok))
@@ -77,11 +89,13 @@ TOutcome TProductionRun::Run(TRunner& runner) {
     }
     QByteArray reply;
     if (!steps.BoardRequest.isEmpty()) {
+        begin(QStringLiteral("board"));
         if (!done(QStringLiteral("board"), runner.Ask(steps.BoardRequest, reply, outcome)))
             return outcome;
         outcome.Lines << QStringLiteral("board suffix written: %1").arg(steps.BoardValues);
     }
     if (!steps.HourRequest.isEmpty()) {
+        begin(QStringLiteral("hour"));
         if (!done(QStringLiteral("hour"), runner.Ask(steps.HourRequest, reply, outcome)))
             return outcome;
         outcome.Lines << QStringLiteral("hour meters written: %1").arg(steps.HourValues);
@@ -121,6 +135,8 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
     const QByteArray request = BuildSuffixRequest(FPlan.Slave, taken.Target, taken.Year,
                                                   taken.Company, QString::number(number));
     const int before = runner.Attempts();
+    FCurrentStep = QStringLiteral("suffix");
+    FStepAttempts = before;
     QString suffixOutcome = QStringLiteral("unknown");
     const auto record = [&] {
         FSuffix.insert(QStringLiteral("suffix_outcome"), suffixOutcome);
@@ -139,6 +155,7 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
         }
         throw;
     }
+    FCurrentStep.clear();
     if (answered)
         suffixOutcome = QStringLiteral("ok");
     else if (outcome.Exit == kCliException)

@@ -17,9 +17,9 @@ public:
     explicit TProductionRun(const TPlan& plan);
     ~TProductionRun();
 
-    // Before anything is sent: opens the store, records the start and checks that the series has
-    // a free number. False, with status 8 in the outcome, when the run must not go on (the
-    // record, if it could be made, is finished by Finish).
+    // Before anything is sent: opens the store, checks that the series has a free number and
+    // records the start. False, with status 8 in the outcome and the store unchanged, when the
+    // run must not go on.
     bool Prepare(const QString& link, TOutcome& outcome);
     // The steps. A number is taken only once every earlier step has passed, and committed before
     // its frame leaves. Link errors propagate, with a taken number's outcome recorded as unknown.
@@ -30,11 +30,14 @@ public:
 private:
     void Step(const QString& name, const QString& result, int attempts,
               const QJsonObject& extra = {});
+    TOutcome RunSteps(TRunner& runner);
     void SuffixStep(TRunner& runner, TOutcome& outcome);
 
     const TPlan& FPlan;
     std::unique_ptr<TProductionStore> FStore;
     qint64 FUnit = 0;
     QJsonArray FSteps;
-    QJsonObject FSuffix;  // series, number and outcome, for the JSON result
+    QJsonObject FSuffix;    // series, number and outcome, for the JSON result
+    QString FCurrentStep;   // the step whose frames are on their way, if any
+    int FStepAttempts = 0;  // the runner's attempts when that step began
 };

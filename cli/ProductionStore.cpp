@@ -224,7 +224,17 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
         d.Fail(QStringLiteral("cannot open"), db.lastError());
 
     // The version is read before anything is written: a newer store is left exactly as it is.
-    const bool made = db.tables().contains(QStringLiteral("quorrin_schema"));
+    const QStringList tables = db.tables();
+    const bool made = tables.contains(QStringLiteral("quorrin_schema"));
+    // Another program's database is never taken over: a SQLite file holds one program's tables,
+    // and a PostgreSQL database may be shared, but not with tables of the names used here.
+    const bool foreign = d.Sqlite ? !tables.isEmpty()
+                                  : tables.contains(QStringLiteral("series")) ||
+                                        tables.contains(QStringLiteral("units"));
+    if (!made && foreign)
+        throw EStore(QStringLiteral("store %1 holds another program's tables, not a production "
+                                    "record")
+                         .arg(url));
     if (made) {
         const int version = store->SchemaVersion();
         if (version > kSchemaVersion)

@@ -16,6 +16,15 @@ QByteArray TLinkIo::Take() {
     return std::exchange(FReceived, {});
 }
 
+QByteArray TLinkIo::TakeEverything() {
+    // A failure to read is left to the notification that follows.
+    try {
+        ReadWaiting();
+    } catch (...) {
+    }
+    return Take();
+}
+
 void TLinkIo::Arrived(const QByteArray& bytes) {
     FReceived += bytes;
     emit Wake();
@@ -87,6 +96,17 @@ TSerialLinkIo::TSerialLinkIo(const QString& port, int baudRate, TParityBits pari
 
 TSerialLinkIo::~TSerialLinkIo() = default;
 
+void TSerialLinkIo::ReadWaiting() {
+    if (!FPort->Connected())
+        return;
+    const int count = FPort->InputCount();
+    if (count <= 0)
+        return;
+    QString text;
+    FPort->ReadStr(text, count);
+    Arrived(text.toLatin1());
+}
+
 void TSerialLinkIo::Open(QDeadlineTimer) {
     FPort->Open();
 }
@@ -136,6 +156,11 @@ TLanLinkIo::TLanLinkIo(const QString& host, int port) : FClient(std::make_unique
 }
 
 TLanLinkIo::~TLanLinkIo() = default;
+
+void TLanLinkIo::ReadWaiting() {
+    if (FClient->Active() && FClient->Socket()->ReceiveLength() > 0)
+        Arrived(FClient->Socket()->ReceiveText());
+}
 
 void TLanLinkIo::Open(QDeadlineTimer deadline) {
     FClient->Open();

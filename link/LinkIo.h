@@ -37,6 +37,9 @@ public:
 
     // Every byte that has arrived and not been taken yet.
     QByteArray Take();
+    // The same, together with what the system holds for the link but has not announced yet: the
+    // bytes that came before a request about to be sent, whether or not the event loop has run.
+    QByteArray TakeEverything();
     // Waits until bytes are waiting or the deadline has passed; true when bytes are waiting.
     // Raises an error a notification of the link reported meanwhile (see Fail).
     bool WaitForBytes(QDeadlineTimer deadline);
@@ -45,6 +48,8 @@ public:
 
 protected:
     void Arrived(const QByteArray& bytes);
+    // Reads what the system already holds for the link, if anything, and hands it to Arrived.
+    virtual void ReadWaiting() {}
     void RaisePendingError();
     // Runs the event loop until ready() holds, an error is reported or the deadline passes;
     // with poll, ready() is also looked at every few milliseconds, for progress nothing reports.
@@ -74,6 +79,9 @@ public:
     int LineSpeed() const override;
     int BitsPerByte() const override;
 
+protected:
+    void ReadWaiting() override;
+
 private:
     std::unique_ptr<TComPort> FPort;
 };
@@ -90,6 +98,9 @@ public:
     void Send(const QByteArray& frame) override;
     QString Describe() const override;
     QString Name() const override;
+
+protected:
+    void ReadWaiting() override;
 
 private:
     std::unique_ptr<TClientSocket> FClient;

@@ -93,8 +93,9 @@ void TTransactor::Send(const QByteArray& frame, bool settle) {
     if (leftNs > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
     // Whatever has arrived by now came before this request and cannot be its answer: a reply
-    // delivered twice, or the rest of a late one.
-    const QByteArray stale = FBuffer + FLink.Take();
+    // delivered twice, or the rest of a late one. That includes what the system holds and has
+    // not announced yet.
+    const QByteArray stale = FBuffer + FLink.TakeEverything();
     FBuffer.clear();
     Note('<', stale, QStringLiteral("stale"));
     Note('>', frame, QString());

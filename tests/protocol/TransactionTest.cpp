@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 #include <vector>
 
 #include "link/LinkIo.h"
@@ -22,13 +23,15 @@ QByteArray WithCrc(const QByteArray& bytes) {
 
 // The controller played by a script: after the n-th frame sent (counted from 1), these bytes
 // arrive this many milliseconds later. A link without a line speed, as a TCP stream is: a frame
-// that stops for 100 ms is broken.
+// that stops for 100 ms is broken. Held bytes are in the system at once, unannounced; the
+// announcement comes just after the next frame has been sent, as a late notification does.
 class TScriptedLink : public TLinkIo {
 public:
     struct TStep {
         int AfterSend;
         int DelayMs;
         QByteArray Bytes;
+        bool Held = false;
     };
     explicit TScriptedLink(std::vector<TStep> script) : FScript(std::move(script)) {
         Clock.start();
@@ -39,8 +42,14 @@ public:
     void Send(const QByteArray& frame) override {
         Sent.push_back(frame);
         SentAtMs.push_back(Clock.elapsed());
+        if (!FHeld.isEmpty())
+            QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { ReadWaiting(); });
         for (const TStep& step : FScript) {
-            if (step.AfterSend == int(Sent.size()))
+            if (step.AfterSend != int(Sent.size()))
+                continue;
+            if (step.Held)
+                FHeld += step.Bytes;
+            else
                 QTimer::singleShot(step.DelayMs, Qt::PreciseTimer, this,
                                    [this, bytes = step.Bytes] { Arrived(bytes); });
         }
@@ -54,8 +63,15 @@ public:
     QElapsedTimer Clock;
     int Speed = 0;
 
+protected:
+    void ReadWaiting() override {
+        if (!FHeld.isEmpty())
+            Arrived(std::exchange(FHeld, {}));
+    }
+
 private:
     std::vector<TStep> FScript;
+    QByteArray FHeld;
 };
 
 const QByteArray R0 = BuildMemoryReadRequest(1, 0, 32);
@@ -174,6 +190,21 @@ TEST(Transaction, EveryRuleOfWhichReplyAnswersWhichRequest) {
         EXPECT_EQ(sent, expected);
         EXPECT_EQ(verdicts, rule.Verdicts);
     }
+}
+
+// A reply delivered twice, its copy in the system but not yet announced when the next request
+// leaves: it came before that request and is dropped, never taken as the answer of the same shape.
+TEST(Transaction, ACopyTheSystemHoldsUnannouncedIsStaleForTheNextRequest) {
+    TScriptedLink link({{1, 5, A0}, {1, 0, A0, true}, {2, 5, A1}});
+    TTransactor transactor(link, {0, 100});
+    QStringList verdicts;
+    transactor.Trace = [&](char direction, const QByteArray&, const QString& verdict) {
+        if (direction == '<')
+            verdicts << verdict;
+    };
+    EXPECT_EQ(transactor.Transact(R0).Reply.toHex(' '), A0.toHex(' '));
+    EXPECT_EQ(transactor.Transact(R1).Reply.toHex(' '), A1.toHex(' '));
+    EXPECT_EQ(verdicts, QStringList({"ok", "stale", "ok"}));
 }
 
 // On a serial line the next request waits for 3.5 characters of silence after the last byte

@@ -242,6 +242,7 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
         {QStringLiteral("write"), QStringLiteral("--memory-model=0"), memory},
         {QStringLiteral("verify"), QStringLiteral("--memory-model=0"), QStringLiteral("/dev/zero")},
         {QStringLiteral("test"), QStringLiteral("--log"), QStringLiteral("/proc/none/log.csv")},
+        {QStringLiteral("test"), QStringLiteral("--log"), QStringLiteral("/dev/full")},
         {QStringLiteral("test"), QStringLiteral("--baud=9601")},
     };
     for (const QStringList& args : cases) {

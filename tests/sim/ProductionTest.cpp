@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
-    AddSeries(QStringLiteral("N26"), 500, 502);
+    AddSeries(QStringLiteral("N26"), 500, 503);
     auto sim = Sim(QStringLiteral("a"));
     const QStringList link{QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("--slave=1")};
     QFile image(Dir.filePath(QStringLiteral("golden.txt")));
@@ -154,7 +154,13 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
                          QStringLiteral("--retries=0"), QStringLiteral("--timeout=100"),
                          QStringLiteral("program"), QStringLiteral("--series=N26")}));
     EXPECT_EQ(run.Exit, 3);
-    // The series is used up: nothing is sent.
+    // The link lost with the suffix frame on its way: the record still names the step.
+    auto stopping = Sim(QStringLiteral("d"), {QStringLiteral("--stop-after"), QStringLiteral("2")});
+    run = Cli(WithStore({QStringLiteral("--serial"), stopping->PtyPath(),
+                         QStringLiteral("--slave=1"), QStringLiteral("program"),
+                         QStringLiteral("--board-year=1"), QStringLiteral("--series=N26")}));
+    EXPECT_EQ(run.Exit, 3) << run.Err.toStdString();
+    // The series is used up: nothing is sent, nothing is stored.
     refusing->WaitForLine(QStringLiteral("no such line"), 200ms);
     const int requests = refusing->CountLines(QStringLiteral("-- request"));
     run = Cli(WithStore(refused + QStringList{QStringLiteral("--series=N26")}));
@@ -165,6 +171,13 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
 
     const QJsonArray all = Records();
     ASSERT_EQ(all.size(), 5);
+    const auto stepsOf = [&](int i) {
+        QStringList steps;
+        for (const QJsonValue& step : all[i].toObject().value(QStringLiteral("steps")).toArray())
+            steps << step.toObject().value(QStringLiteral("step")).toString() + u'=' +
+                         step.toObject().value(QStringLiteral("result")).toString();
+        return steps;
+    };
     const auto field = [&](int i, const char* name) {
         const QJsonValue value = all[i].toObject().value(QLatin1String(name));
         return value.isDouble() ? QString::number(value.toInt()) : value.toString();
@@ -172,12 +185,14 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
     EXPECT_EQ(field(1, "number"), QString()) << "a failed board step takes no number";
     EXPECT_EQ(field(2, "number") + field(2, "suffix_outcome"), QStringLiteral("501failed"));
     EXPECT_EQ(field(3, "number") + field(3, "suffix_outcome"), QStringLiteral("502unknown"));
-    EXPECT_EQ(field(4, "exit_status"), QStringLiteral("8"));
+    EXPECT_EQ(field(4, "number") + field(4, "suffix_outcome"), QStringLiteral("503unknown"));
+    EXPECT_EQ(stepsOf(4),
+              (QStringList{QStringLiteral("board=ok"), QStringLiteral("suffix=link lost")}));
     const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
-    ASSERT_EQ(unresolved.size(), 1);
+    ASSERT_EQ(unresolved.size(), 2);
     EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("number")).toInt(), 502);
     EXPECT_EQ(
-        Records({QStringLiteral("--series=N26"), QStringLiteral("--since=2000-01-01")}).size(), 3);
+        Records({QStringLiteral("--series=N26"), QStringLiteral("--since=2000-01-01")}).size(), 4);
     EXPECT_EQ(Records({QStringLiteral("--since=2999-01-01")}).size(), 0);
 }
 
@@ -190,6 +205,10 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write(QByteArray(4096, 'x'));
     notes.close();
+    const QString foreign = Dir.filePath(QStringLiteral("foreign.sqlite"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {foreign, QStringLiteral("CREATE TABLE parts (id INTEGER)")}),
+              0);
     const QString newer = Dir.filePath(QStringLiteral("newer.sqlite"));
     ASSERT_EQ(Cli({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--store"),
                    QStringLiteral("sqlite:") + newer})
@@ -239,7 +258,9 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
         {program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + notSqlite},
          8},
         {program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + newer}, 8},
+        {program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + foreign}, 8},
     };
+    const QByteArray foreignBefore = FileBytes(foreign);
     const QByteArray notesBefore = FileBytes(notSqlite);
     const QByteArray newerBefore = FileBytes(newer);
     const QString seriesBefore =
@@ -260,14 +281,13 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_EQ(FileBytes(notSqlite), notesBefore);
     EXPECT_EQ(FileBytes(newer), newerBefore);
+    EXPECT_EQ(FileBytes(foreign), foreignBefore);
+    EXPECT_FALSE(QFile::exists(foreign + QStringLiteral("-wal")));
     EXPECT_EQ(
         Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
             .Out,
         seriesBefore);
-    // Only the run with an unknown series could leave its record.
-    const QJsonArray records = Records();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].toObject().value(QStringLiteral("exit_status")).toInt(), 8);
+    EXPECT_EQ(Records().size(), 0);
 }
 
 // Several links from one run: each controller its own number and record, a link that fails
@@ -303,9 +323,10 @@ TEST_P(Production, StationsRunAtOnceAndAFailingOneStopsNoOther) {
 
     // More links than numbers left: refused before anything is sent.
     run = Cli(WithStore(QStringList{QStringLiteral("--serial"), QStringLiteral("1,2,3,4,5,6,7,8,9"),
-                                    QStringLiteral("--slave=1"), QStringLiteral("program"),
-                                    QStringLiteral("--series=M")}));
+                                    QStringLiteral("--slave=1"), QStringLiteral("--json"),
+                                    QStringLiteral("program"), QStringLiteral("--series=M")}));
     EXPECT_EQ(run.Exit, 8);
+    EXPECT_EQ(JsonArray(run.Out).size(), 9) << "one object for each link, as a run gives";
     EXPECT_EQ(run.Err,
               QStringLiteral("quorrin-cli: series M has 8 numbers left, fewer than the 9 links\n"));
 }
