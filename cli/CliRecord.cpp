@@ -75,7 +75,16 @@ bool TProductionLog::Append(const QStringList& fields, QString& error) {
     QStringList row;
     for (const QString& field : fields)
         row << CsvField(field);
-    const QByteArray line = (row.join(u',') + QStringLiteral("\n")).toUtf8();
+    QByteArray line = (row.join(u',') + QStringLiteral("\n")).toUtf8();
+    // A row an earlier run could not finish (a full disk) is closed first, so that this row starts
+    // a line of its own instead of being glued to it.
+    // The log is open for appending only; its end is read through a handle of its own.
+    const qint64 size = FFile.size();
+    char last = '\n';
+    QFile end(FFile.fileName());
+    if (size > 0 && end.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && end.seek(size - 1) &&
+        end.getChar(&last) && last != '\n')
+        line.prepend('\n');
     if (FFile.write(line) != line.size() || !FFile.flush() || ::fsync(FFile.handle()) != 0) {
         error = QStringLiteral("--log: %1: %2").arg(FFile.fileName(), FFile.errorString());
         return false;

@@ -302,21 +302,27 @@ TEST_P(CliCommands, ASignalStopsTheRunAfterATransactionAndTheRecordStays) {
     const QString log = Path(QStringLiteral("line.csv"));
     QByteArray picture(4096, '\x3C');
     const QString file = Write(QStringLiteral("picture.txt"), picture.toHex());
-    const TCliRun stopped =
-        RunCli(Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("write"),
-                                        QStringLiteral("--memory-model=1"), file},
-               nullptr, [&](QProcess& cli) {
-                   EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request 10:")));
-                   ::kill(pid_t(cli.processId()), SIGINT);
-               });
-    EXPECT_EQ(stopped.Exit, 6) << stopped.Err.toStdString();
-    EXPECT_TRUE(stopped.Err.startsWith(QStringLiteral("quorrin-cli: stopped by signal 2")))
-        << stopped.Err.toStdString();
-    EXPECT_EQ(stopped.Err.count(u'\n'), 1);
-    sim->WaitForLine(QStringLiteral("no such line"), 300ms);  // reads what the simulator printed
-    const int requests = sim->CountLines(QStringLiteral("-- request"));
-    EXPECT_GE(requests, 10);
-    EXPECT_LT(requests, 126) << "the write did not go on to its end";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const int before = sim->CountLines(QStringLiteral("-- request"));
+        const TCliRun stopped = RunCli(
+            Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("write"),
+                                     QStringLiteral("--memory-model=1"), file},
+            nullptr, [&](QProcess& cli) {
+                EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request %1:").arg(before + 10)));
+                ::kill(pid_t(cli.processId()), signal);
+            });
+        EXPECT_EQ(stopped.Exit, 6) << stopped.Err.toStdString();
+        EXPECT_TRUE(
+            stopped.Err.startsWith(QStringLiteral("quorrin-cli: stopped by signal %1").arg(signal)))
+            << stopped.Err.toStdString();
+        EXPECT_EQ(stopped.Err.count(u'\n'), 1);
+        sim->WaitForLine(QStringLiteral("no such line"),
+                         300ms);  // reads what the simulator printed
+        const int requests = sim->CountLines(QStringLiteral("-- request")) - before;
+        EXPECT_GE(requests, 10);
+        EXPECT_LT(requests, 126) << "the write did not go on to its end";
+    }
 
     // Nobody reads the result: the command is carried out and recorded all the same.
     const TCliRun unread =
@@ -327,14 +333,16 @@ TEST_P(CliCommands, ASignalStopsTheRunAfterATransactionAndTheRecordStays) {
     QFile csv(log);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 9);
     EXPECT_TRUE(
         rows[1].endsWith(QStringLiteral(",write,memory-model=1 file=%1,started,,").arg(file)));
     EXPECT_TRUE(rows[2].contains(QStringLiteral(",stopped by signal 2 (write block at offset ")))
         << rows[2].toStdString();
     EXPECT_TRUE(rows[2].contains(QStringLiteral("),6,"))) << rows[2].toStdString();
-    EXPECT_TRUE(rows[3].endsWith(QStringLiteral(",test,,started,,")));
-    EXPECT_TRUE(rows[4].contains(QStringLiteral(",test,,ok,0,")));
+    EXPECT_TRUE(rows[6].contains(QStringLiteral(",stopped by signal 1 (write block at offset ")))
+        << rows[6].toStdString();
+    EXPECT_TRUE(rows[7].endsWith(QStringLiteral(",test,,started,,")));
+    EXPECT_TRUE(rows[8].contains(QStringLiteral(",test,,ok,0,")));
 }
 
 // The status is decided before anything is printed, and with --json every outcome is one
@@ -374,9 +382,19 @@ TEST_P(CliCommands, EveryOutcomeHasOneStatusAndWithJsonOneObject) {
     EXPECT_EQ(QJsonDocument::fromJson(full.Out.toUtf8()).object().value("exit_status").toInt(-1), 7)
         << full.Out.toStdString();
     EXPECT_EQ(full.Err.count(u'\n'), 1) << full.Err.toStdString();
+    // The next run's rows start lines of their own after the row that was cut short.
+    ASSERT_EQ(
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--log"), log, QStringLiteral("test")}).Exit,
+        0);
     QFile csv(log);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().contains(",test,,started,,\n")) << "the row before the frames";
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    ASSERT_GE(rows.size(), 6);
+    EXPECT_TRUE(rows[rows.size() - 5].endsWith(",test,,started,,")) << "the row before the frames";
+    EXPECT_TRUE(rows[rows.size() - 3].endsWith(",test,,started,,"))
+        << rows[rows.size() - 3].constData();
+    EXPECT_TRUE(rows[rows.size() - 2].startsWith("20")) << rows[rows.size() - 2].constData();
+    EXPECT_EQ(rows[rows.size() - 2].count(','), 8) << rows[rows.size() - 2].constData();
 
     const QString file = Write(QStringLiteral("old.txt"), "old");
     const TCliRun tooBig =
