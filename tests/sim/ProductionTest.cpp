@@ -339,13 +339,25 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
     const int asked = qEnvironmentVariableIntValue("QUORRIN_STORE_UNITS");
     const int units = asked > 0 ? qMax(8, asked) : 40;
     constexpr int kStations = 8;
-    AddSeries(QStringLiteral("K"), 1000, 1000 + units);
+    AddSeries(QStringLiteral("K"), 1000, 1000 + units + kStations);
     std::vector<std::unique_ptr<TSimProcess>> sims;
     for (int s = 0; s < kStations; ++s)
         sims.push_back(Sim(QStringLiteral("station%1").arg(s),
                            {QStringLiteral("--delay-ms"), QStringLiteral("15")}));
     QRandomGenerator random(quint32(qEnvironmentVariableIntValue("QUORRIN_FAULT_SEED") + 7));
-    int killed = 0;
+    // One run dies for certain between taking its number and recording the outcome: its
+    // controller answers late, and the run is killed once the suffix frame has arrived.
+    sims.push_back(Sim(QStringLiteral("station%1").arg(kStations),
+                       {QStringLiteral("--delay-ms"), QStringLiteral("700")}));
+    const TCliRun cut = Cli(
+        WithStore({QStringLiteral("--serial"), sims.back()->PtyPath(), QStringLiteral("--slave=1"),
+                   QStringLiteral("program"), QStringLiteral("--series=K")}),
+        [&](QProcess& cli) {
+            EXPECT_TRUE(sims.back()->WaitForLine(QStringLiteral("request 1:")));
+            cli.kill();
+        });
+    EXPECT_EQ(cut.Exit, -2) << "killed";
+    int killed = 1;
     for (int done = 0; done < units; done += kStations) {
         std::vector<std::unique_ptr<QProcess>> runs;
         for (int s = 0; s < kStations; ++s) {
@@ -424,12 +436,13 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
     if (!numbers.empty()) {
         EXPECT_EQ(*numbers.rbegin(), 1000 + used - 1);
     }
-    for (int s = 0; s < kStations; ++s) {
-        sims[size_t(s)]->Stop(SIGTERM);
+    EXPECT_GE(pending, 1);
+    for (size_t s = 0; s < sims.size(); ++s) {
+        sims[s]->Stop(SIGTERM);
         const int held = HeldNumber(Dir.filePath(QStringLiteral("station%1.json").arg(s)));
         if (held < 0)
             continue;  // every run on this link was killed before its suffix went out
-        const QString link = QStringLiteral("serial %1 9600 8N1").arg(sims[size_t(s)]->PtyPath());
+        const QString link = QStringLiteral("serial %1 9600 8N1").arg(sims[s]->PtyPath());
         EXPECT_TRUE(numbersOfLink[link].count(held)) << "station " << s << " holds " << held;
     }
     std::printf(
@@ -465,5 +478,50 @@ TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Production, ::testing::Values("sqlite", "postgresql"));
+
+// Where a store is found: the default file in the user's data folder, and a plant's server that
+// asks for a password, taken from the URL, from PGPASSWORD or from ~/.pgpass.
+TEST(ProductionStores, TheDefaultFileAndAServersPasswordFromEachPlace) {
+    QTemporaryDir home;
+    const auto inHome = [&](const QStringList& variables) {
+        return [&home, variables](QProcess& cli) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home.path());
+            environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                               home.filePath(QStringLiteral("data")));
+            environment.remove(QStringLiteral("PGPASSWORD"));
+            environment.remove(QStringLiteral("PGPASSFILE"));
+            for (const QString& variable : variables)
+                environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+            cli.setProcessEnvironment(environment);
+        };
+    };
+    const QStringList list{QStringLiteral("series"), QStringLiteral("list"),
+                           QStringLiteral("--json")};
+    EXPECT_EQ(RunCli(list, inHome({})).Exit, 0);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/Quorrin/production.sqlite"))));
+
+    TPostgresServer server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    const QString url = server.Url();
+    ASSERT_TRUE(server.RequirePassword(QStringLiteral("s3cret"))) << server.Error().toStdString();
+    const auto listOn = [&](const QString& store, const QStringList& variables = {}) {
+        return RunCli(list + QStringList{QStringLiteral("--store"), store}, inHome(variables));
+    };
+    const TCliRun refused = listOn(url);
+    EXPECT_EQ(refused.Exit, 8);
+    EXPECT_EQ(refused.Err.count(u'\n'), 1) << refused.Err.toStdString();
+    EXPECT_EQ(listOn(QString(url).replace(QStringLiteral("//quorrin@"),
+                                          QStringLiteral("//quorrin:s3cret@")))
+                  .Exit,
+              0);
+    EXPECT_EQ(listOn(url, {QStringLiteral("PGPASSWORD=s3cret")}).Exit, 0);
+    QFile pgpass(home.filePath(QStringLiteral(".pgpass")));
+    ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly));
+    pgpass.write("*:*:*:quorrin:s3cret\n");
+    pgpass.close();
+    pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(listOn(url).Exit, 0);
+}
 
 }  // namespace

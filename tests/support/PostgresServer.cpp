@@ -1,9 +1,11 @@
 #include "support/PostgresServer.h"
 
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -90,4 +92,33 @@ QString TPostgresServer::Url(const QString& database) {
         .arg(QString::fromLatin1(kUser))
         .arg(kPort)
         .arg(database, FDir.path());
+}
+
+bool TPostgresServer::RequirePassword(const QString& password) {
+    const QStringList psql{
+        QStringLiteral("-w"),       QStringLiteral("-h"),   FDir.path(),
+        QStringLiteral("-p"),       QString::number(kPort), QStringLiteral("-U"),
+        QString::fromLatin1(kUser), QStringLiteral("-d"),   QStringLiteral("postgres"),
+        QStringLiteral("-c")};
+    if (!Run(QStringLiteral("psql"),
+             psql + QStringList{QStringLiteral("ALTER USER %1 PASSWORD '%2'")
+                                    .arg(QString::fromLatin1(kUser), password)}))
+        return false;
+    QFile hba(FDir.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write("local all all scram-sha-256\n") < 0 || !hba.flush())
+        return false;
+    hba.close();
+    if (!Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), FDir.filePath(QStringLiteral("data")),
+                                        QStringLiteral("reload")}))
+        return false;
+    // The server rereads its rules a moment later: until then a connection without one passes.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (!Run(QStringLiteral("psql"), psql + QStringList{QStringLiteral("SELECT 1")}))
+            return true;
+        QThread::msleep(20);
+    }
+    FError = QStringLiteral("the server did not start asking for a password");
+    return false;
 }

@@ -22,6 +22,8 @@ public:
 
     bool Stop();
     bool Start();
+    // From now on the server asks for this password on every connection.
+    bool RequirePassword(const QString& password);
 
 private:
     bool Run(const QString& tool, const QStringList& arguments);
