@@ -22,6 +22,13 @@ quint8 SlaveId(const TEdit& box) {
     return SlaveIdFromText(box.text());
 }
 
+// The refresh runs at every tick: a button already in the state asked for is left alone, since
+// even an unchanged setEnabled walks the widget's attributes and children.
+void SetEnabledIfChanged(QWidget* button, bool enabled) {
+    if (button->testAttribute(Qt::WA_ForceDisabled) == enabled)
+        button->setEnabled(enabled);
+}
+
 }  // namespace
 
 void TFMmain::BT_ReadClick() {
@@ -291,10 +298,10 @@ void TFMmain::Timer50Timer() {
 
 void TFMmain::UpdateMemoryButtons() {
     if (IsLinkOpen()) {
-        BT_Read->setEnabled(OpState.MemoryJob == 0);
-        BT_Write->setEnabled(OpState.ReadDone);
-        SuffixWrite->setEnabled(true);
-        btTextWrite->setEnabled(true);
+        SetEnabledIfChanged(BT_Read, OpState.MemoryJob == 0);
+        SetEnabledIfChanged(BT_Write, OpState.ReadDone);
+        SetEnabledIfChanged(SuffixWrite, true);
+        SetEnabledIfChanged(btTextWrite, true);
         return;
     }
     OpState.MemoryJob = 0;
@@ -302,5 +309,5 @@ void TFMmain::UpdateMemoryButtons() {
     OpState.RetryCount = 0;
     OpState.Resyncing = false;
     for (TDsFancyButton* button : {BT_Read, BT_Write, SuffixWrite, btTextWrite})
-        button->setEnabled(false);
+        SetEnabledIfChanged(button, false);
 }

@@ -517,16 +517,34 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
         QByteArray image;
         int sweepsStarted = 0;
         int releases = 0;
+        // What the window was doing, for a failure that has to be read from a long run's log.
+        const auto state = [&] {
+            return QStringLiteral(
+                       "job %1 resync %2 retries %3 link %4 timers %5/%6 ms %7/%8, "
+                       "dialogs [%9]")
+                .arg(OpState.MemoryJob)
+                .arg(OpState.Resyncing)
+                .arg(OpState.RetryCount)
+                .arg(W->IsLinkOpen())
+                .arg(W->Timer10->isActive())
+                .arg(W->Timer50->isActive())
+                .arg(W->Timer10->interval())
+                .arg(W->Timer50->interval())
+                .arg(Dialogs.Texts().join(u'|'))
+                .toStdString();
+        };
         const auto start = [&](TDsFancyButton* button) {
             if (!button->isEnabled())
                 return false;
-            Dialogs.Clear();
+            // A refused click (FILE WRITE while a read has just emptied the text) starts nothing,
+            // and the sweep that runs is still the one to judge: its end message must stay.
+            const qsizetype before = Dialogs.Seen().size();
             QTest::mouseClick(button, Qt::LeftButton);
-            // A refused click (FILE WRITE while a read has just emptied the text) starts nothing:
-            // the sweep that runs is still the one to judge.
-            if (!Shown(QStringLiteral("Read Parameter?")) &&
-                !Shown(QStringLiteral("Write Parameter?")))
+            const QStringList shown = Dialogs.Texts().mid(before);
+            if (!shown.contains(QStringLiteral("Read Parameter?")) &&
+                !shown.contains(QStringLiteral("Write Parameter?")))
                 return false;
+            Dialogs.ForgetFirst(before);
             ++sweepsStarted;
             reading = button == W->BT_Read;
             row = W->CBModelM->ItemIndex();
@@ -582,13 +600,14 @@ TEST_P(FaultySweep, OperatorActionsNeverEndASweepInAWrongByte) {
                         if (!start(plan.bounded(2) == 0 || MemoryText(*W->mmOpen).isEmpty()
                                        ? W->BT_Read
                                        : W->btTextWrite))
-                            ADD_FAILURE() << "no sweep could be started after the release";
+                            ADD_FAILURE()
+                                << "no sweep could be started after the release: " << state();
                 }
             }
             operatorHand.start(50 + int(plan.bounded(400)));
         });
         operatorHand.start(int(plan.bounded(200)));
-        EXPECT_TRUE(WaitUntil(ended, 300s)) << "the sweep neither ended nor failed";
+        EXPECT_TRUE(WaitUntil(ended, 300s)) << "the sweep neither ended nor failed: " << state();
         operatorHand.stop();
         W->Timer10->stop();
         W->Timer50->stop();

@@ -56,6 +56,8 @@ public:
     const QList<Shown>& Seen() const { return FSeen; }
     QStringList Texts() const;
     void Clear() { FSeen.clear(); }
+    // Forgets the first count dialogs seen, keeping those that came after them.
+    void ForgetFirst(qsizetype count) { FSeen.remove(0, qMin(count, FSeen.size())); }
 
     // Processes events until at least count dialogs have been seen, or the deadline passes.
     bool WaitForDialogs(int count, std::chrono::milliseconds deadline = std::chrono::seconds(5));
