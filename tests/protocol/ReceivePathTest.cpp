@@ -1,6 +1,9 @@
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include "app/ErrorBox.h"
+#include "link/ComPort.h"
 #include "operations/OperationState.h"
 #include "operations/PendingMarks.h"
 #include "protocol/ReceivePath.h"
@@ -96,6 +99,22 @@ TEST_F(ReceivePath, DispatchByPendingMarkAndFunctionCode) {
         EXPECT_FALSE(OpState.SuffixWritePending || OpState.BoardSuffixWritePending ||
                      OpState.HourWritePending);
     }
+}
+
+// An echo already waiting in the port's queue when a write leaves came before that write, even
+// when the window has not been told of it yet: it never reports the write done.
+TEST_F(ReceivePath, BytesQueuedBeforeAWriteLeavesAreNeverItsEcho) {
+    ConnectSerial();
+    HoldTimers();
+    Pty->Send(WriteReply);
+    QDeadlineTimer queued(5000);
+    while (W->ComPort1->InputCount() < WriteReply.size() && !queued.hasExpired())
+        QThread::yieldCurrentThread();
+    Pending(OpState.SuffixWritePending);
+    ASSERT_TRUE(WaitUntil([&] { return OpState.RcvStr.size() >= WriteReply.size(); }));
+    Tick10(11);
+    EXPECT_FALSE(Dialogs.Texts().contains(QStringLiteral("Suffix 쓰기 완료!!")))
+        << Dialogs.Texts().join(u'|').toStdString();
 }
 
 TEST_F(ReceivePath, BadCrcSetsResendAndCancelsTheWriteSilently) {
