@@ -77,8 +77,8 @@ bool TProductionLog::Append(const QStringList& fields, QString& error) {
         row << CsvField(field);
     QByteArray line = (row.join(u',') + QStringLiteral("\n")).toUtf8();
     // A row an earlier run could not finish (a full disk) is closed first, so that this row starts
-    // a line of its own instead of being glued to it.
-    // The log is open for appending only; its end is read through a handle of its own.
+    // a line of its own instead of being glued to it. The log is open for appending only: its
+    // last byte is read through a handle of its own.
     const qint64 size = FFile.size();
     char last = '\n';
     QFile end(FFile.fileName());

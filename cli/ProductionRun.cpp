@@ -68,14 +68,13 @@ TOutcome TProductionRun::Run(TRunner& runner) {
 TOutcome TProductionRun::RunSteps(TRunner& runner) {
     TOutcome outcome;
     const TProgramSteps& steps = FPlan.Program;
-    int before = runner.Attempts();
     const auto begin = [&](const QString& name) {
         FCurrentStep = name;
         FStepAttempts = runner.Attempts();
     };
-    const auto done = [&](const QString& name, bool ok, const QJsonObject& extra = {}) {
-        Step(name, ok ? QStringLiteral("ok") : outcome.Result, runner.Attempts() - before, extra);
-        before = runner.Attempts();
+    const auto done = [&](bool ok) {
+        Step(FCurrentStep, ok ? QStringLiteral("ok") : outcome.Result,
+             runner.Attempts() - FStepAttempts);
         FCurrentStep.clear();
         return ok;
     };
@@ -83,20 +82,20 @@ TOutcome TProductionRun::RunSteps(TRunner& runner) {
         begin(QStringLiteral("image"));
         const bool ok = runner.WriteSweep(FPlan.MemoryRow, FPlan.Image, outcome) &&
                         runner.Verify(FPlan.MemoryRow, FPlan.Image, outcome);
-        if (!done(QStringLiteral("image"), ok))
+        if (!done(ok))
             return outcome;
         outcome.Lines << QStringLiteral("image %1 written and verified").arg(steps.ImageFile);
     }
     QByteArray reply;
     if (!steps.BoardRequest.isEmpty()) {
         begin(QStringLiteral("board"));
-        if (!done(QStringLiteral("board"), runner.Ask(steps.BoardRequest, reply, outcome)))
+        if (!done(runner.Ask(steps.BoardRequest, reply, outcome)))
             return outcome;
         outcome.Lines << QStringLiteral("board suffix written: %1").arg(steps.BoardValues);
     }
     if (!steps.HourRequest.isEmpty()) {
         begin(QStringLiteral("hour"));
-        if (!done(QStringLiteral("hour"), runner.Ask(steps.HourRequest, reply, outcome)))
+        if (!done(runner.Ask(steps.HourRequest, reply, outcome)))
             return outcome;
         outcome.Lines << QStringLiteral("hour meters written: %1").arg(steps.HourValues);
     }
@@ -134,9 +133,8 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
     FSuffix = {{QStringLiteral("series"), series}, {QStringLiteral("number"), number}};
     const QByteArray request = BuildSuffixRequest(FPlan.Slave, taken.Target, taken.Year,
                                                   taken.Company, QString::number(number));
-    const int before = runner.Attempts();
     FCurrentStep = QStringLiteral("suffix");
-    FStepAttempts = before;
+    FStepAttempts = runner.Attempts();
     QString suffixOutcome = QStringLiteral("unknown");
     const auto record = [&] {
         FSuffix.insert(QStringLiteral("suffix_outcome"), suffixOutcome);
@@ -161,7 +159,7 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
     else if (outcome.Exit == kCliException)
         suffixOutcome = QStringLiteral("failed");  // the controller says it did not write it
     Step(QStringLiteral("suffix"), answered ? QStringLiteral("ok") : outcome.Result,
-         runner.Attempts() - before, FSuffix);
+         runner.Attempts() - FStepAttempts, FSuffix);
     try {
         record();
     } catch (const EStore& e) {

@@ -85,26 +85,21 @@ TSerialLinkIo::TSerialLinkIo(const QString& port, int baudRate, TParityBits pari
     FPort->Parity().SetBits(parity);
     FPort->Buffer().SetInputSize(0);
     FPort->Buffer().SetOutputSize(0);
-    connect(FPort.get(), &TComPort::OnRxChar, this, [this](int count) {
-        Guard([&] {
-            QString text;
-            FPort->ReadStr(text, count);
-            Arrived(text.toLatin1());
-        });
-    });
+    connect(FPort.get(), &TComPort::OnRxChar, this,
+            [this](int count) { Guard([&] { ReadBytes(count); }); });
 }
 
 TSerialLinkIo::~TSerialLinkIo() = default;
 
-void TSerialLinkIo::ReadWaiting() {
-    if (!FPort->Connected())
-        return;
-    const int count = FPort->InputCount();
-    if (count <= 0)
-        return;
+void TSerialLinkIo::ReadBytes(int count) {
     QString text;
     FPort->ReadStr(text, count);
     Arrived(text.toLatin1());
+}
+
+void TSerialLinkIo::ReadWaiting() {
+    if (FPort->Connected() && FPort->InputCount() > 0)
+        ReadBytes(FPort->InputCount());
 }
 
 void TSerialLinkIo::Open(QDeadlineTimer) {

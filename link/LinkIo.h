@@ -83,6 +83,8 @@ protected:
     void ReadWaiting() override;
 
 private:
+    void ReadBytes(int count);
+
     std::unique_ptr<TComPort> FPort;
 };
 

@@ -47,6 +47,15 @@ int HeldNumber(const QString& stateFile) {
     return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
 }
 
+// A record's steps as "step=result".
+QStringList StepResults(const QJsonObject& record) {
+    QStringList steps;
+    for (const QJsonValue& step : record.value(QStringLiteral("steps")).toArray())
+        steps << step.toObject().value(QStringLiteral("step")).toString() + u'=' +
+                     step.toObject().value(QStringLiteral("result")).toString();
+    return steps;
+}
+
 // Production runs on both stores: a SQLite file, and a PostgreSQL server of the test's own.
 class Production : public ::testing::TestWithParam<const char*> {
 protected:
@@ -131,12 +140,9 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
                       .toHex()));
     EXPECT_EQ(record.value(QStringLiteral("board_values")).toString(),
               QStringLiteral("year=26 month=12 number="));
-    QStringList steps;
-    for (const QJsonValue& step : record.value(QStringLiteral("steps")).toArray())
-        steps << step.toObject().value(QStringLiteral("step")).toString() + u'=' +
-                     step.toObject().value(QStringLiteral("result")).toString();
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("image=ok"), QStringLiteral("board=ok"),
-                                  QStringLiteral("hour=ok"), QStringLiteral("suffix=ok")}));
+    EXPECT_EQ(StepResults(record),
+              (QStringList{QStringLiteral("image=ok"), QStringLiteral("board=ok"),
+                           QStringLiteral("hour=ok"), QStringLiteral("suffix=ok")}));
 
     // A failed earlier step takes no number; a controller that rejects the suffix uses its
     // number all the same (outcome failed); one that does not answer may hold it (unknown).
@@ -171,13 +177,6 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
 
     const QJsonArray all = Records();
     ASSERT_EQ(all.size(), 5);
-    const auto stepsOf = [&](int i) {
-        QStringList steps;
-        for (const QJsonValue& step : all[i].toObject().value(QStringLiteral("steps")).toArray())
-            steps << step.toObject().value(QStringLiteral("step")).toString() + u'=' +
-                         step.toObject().value(QStringLiteral("result")).toString();
-        return steps;
-    };
     const auto field = [&](int i, const char* name) {
         const QJsonValue value = all[i].toObject().value(QLatin1String(name));
         return value.isDouble() ? QString::number(value.toInt()) : value.toString();
@@ -186,7 +185,7 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
     EXPECT_EQ(field(2, "number") + field(2, "suffix_outcome"), QStringLiteral("501failed"));
     EXPECT_EQ(field(3, "number") + field(3, "suffix_outcome"), QStringLiteral("502unknown"));
     EXPECT_EQ(field(4, "number") + field(4, "suffix_outcome"), QStringLiteral("503unknown"));
-    EXPECT_EQ(stepsOf(4),
+    EXPECT_EQ(StepResults(all[4].toObject()),
               (QStringList{QStringLiteral("board=ok"), QStringLiteral("suffix=link lost")}));
     const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
     ASSERT_EQ(unresolved.size(), 2);
