@@ -93,9 +93,22 @@ bool TRunner::Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcom
             reply = result.Reply;
             return true;
         case TTransactionResult::TStatus::Exception:
+            outcome.Json.insert(QStringLiteral("exception_code"), result.ExceptionCode);
+            // A write that went out unanswered before the refusals may have been carried out:
+            // the controller's last word does not say that it holds nothing.
+            if (result.Unanswered > 0 && request.size() > 1 && quint8(request[1]) == 16) {
+                outcome.Exit = kCliNoAnswer;
+                outcome.Result = QStringLiteral(
+                                     "no valid answer: %1 of %2 attempts went "
+                                     "unanswered and may have been carried out, the "
+                                     "others drew exception %3")
+                                     .arg(result.Unanswered)
+                                     .arg(result.Attempts)
+                                     .arg(Hex2(result.ExceptionCode));
+                return false;
+            }
             outcome.Exit = kCliException;
             outcome.Result = QStringLiteral("exception %1").arg(Hex2(result.ExceptionCode));
-            outcome.Json.insert(QStringLiteral("exception_code"), result.ExceptionCode);
             return false;
         case TTransactionResult::TStatus::NoAnswer:
             break;

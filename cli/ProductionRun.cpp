@@ -154,10 +154,16 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
         throw;
     }
     FCurrentStep.clear();
+    // Failed only when the controller refused every attempt; an attempt that went unanswered may
+    // have been carried out, and the unit is then unresolved.
     if (answered)
         suffixOutcome = QStringLiteral("ok");
     else if (outcome.Exit == kCliException)
-        suffixOutcome = QStringLiteral("failed");  // the controller says it did not write it
+        suffixOutcome = QStringLiteral("failed");
+    else
+        outcome.Result += QStringLiteral("; the controller may hold number %1 of series %2")
+                              .arg(number)
+                              .arg(series);
     Step(QStringLiteral("suffix"), answered ? QStringLiteral("ok") : outcome.Result,
          runner.Attempts() - FStepAttempts, FSuffix);
     try {

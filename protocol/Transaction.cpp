@@ -107,7 +107,12 @@ void TTransactor::Send(const QByteArray& frame, bool settle) {
 
 TTransactionResult TTransactor::Transact(const QByteArray& request) {
     TTransactionResult result;
+    int sent = 0;
+    int answered = 0;
     const auto taken = [&](TTaken how, const QByteArray& reply) {
+        if (how == TTaken::Answer || how == TTaken::Exception)
+            ++answered;
+        result.Unanswered = qMax(0, sent - answered);
         if (how == TTaken::Answer) {
             result.Status = TTransactionResult::TStatus::Answered;
             result.Reply = reply;
@@ -138,6 +143,7 @@ TTransactionResult TTransactor::Transact(const QByteArray& request) {
             }
         }
         Send(request, false);
+        ++sent;
         TTaken how = Collect(request, {}, AttemptTimeoutMs(request), 0, reply);
         // No answer in time: it may still be on its way, and is taken if it comes before the
         // line falls silent.

@@ -28,6 +28,10 @@ struct TTransactionResult {
     QByteArray Reply;  // the valid reply (Answered, Exception)
     quint8 ExceptionCode = 0;
     int Attempts = 0;
+    // Times the request went out and drew neither its answer nor an exception: each of them may
+    // have been carried out with its answer lost. Only when this is 0 does an exception say that
+    // the controller did nothing.
+    int Unanswered = 0;
 };
 
 // Sends requests one at a time and takes for each only a reply that can answer it. Bytes that

@@ -92,6 +92,7 @@ const QByteArray S1Answer = WithCrc(QByteArray::fromHex("0103020000"));
 struct TExpected {
     TTransactionResult::TStatus Status;
     QByteArray Reply;
+    int Unanswered = 0;
 };
 
 // Each row is one rule of which reply answers which request; a fault planted in that rule makes
@@ -159,6 +160,22 @@ TEST(Transaction, EveryRuleOfWhichReplyAnswersWhichRequest) {
          {{TStatus::Answered, A0}},
          {R0, S1, R0},
          {QStringLiteral("broken"), QStringLiteral("settled"), QStringLiteral("ok")}},
+        {"a write whose echo was lost and that was then refused may have been carried out",
+         {1, 100},
+         {W0},
+         {{2, 5, WithCrc(QByteArray::fromHex("018306"))},
+          {3, 5, WithCrc(QByteArray::fromHex("019006"))}},
+         {{TStatus::Exception, WithCrc(QByteArray::fromHex("019006")), 1}},
+         {W0, S1, W0},
+         {QStringLiteral("settled"), QStringLiteral("exception 06")}},
+        {"a write refused at every attempt was carried out at none",
+         {1, 100},
+         {W0},
+         {{1, 5, WithCrc(QByteArray::fromHex("019006"))},
+          {2, 5, WithCrc(QByteArray::fromHex("019006"))}},
+         {{TStatus::Exception, WithCrc(QByteArray::fromHex("019006")), 0}},
+         {W0, W0},
+         {QStringLiteral("exception 06"), QStringLiteral("exception 06")}},
         {"bytes that came before a request are dropped before it is sent",
          {0, 100},
          {R0, R1},
@@ -180,6 +197,9 @@ TEST(Transaction, EveryRuleOfWhichReplyAnswersWhichRequest) {
             const TTransactionResult result = transactor.Transact(rule.Requests[i]);
             EXPECT_EQ(int(result.Status), int(rule.Results[i].Status)) << "request " << i;
             EXPECT_EQ(result.Reply.toHex(' '), rule.Results[i].Reply.toHex(' ')) << "request " << i;
+            if (result.Status == TStatus::Exception) {
+                EXPECT_EQ(result.Unanswered, rule.Results[i].Unanswered) << "request " << i;
+            }
         }
         std::vector<QByteArray> sent;
         for (const QByteArray& frame : link.Sent)
@@ -205,6 +225,23 @@ TEST(Transaction, ACopyTheSystemHoldsUnannouncedIsStaleForTheNextRequest) {
     EXPECT_EQ(transactor.Transact(R0).Reply.toHex(' '), A0.toHex(' '));
     EXPECT_EQ(transactor.Transact(R1).Reply.toHex(' '), A1.toHex(' '));
     EXPECT_EQ(verdicts, QStringList({"ok", "stale", "ok"}));
+}
+
+// Before the link is given up, a request still open keeps the command until the line has been
+// quiet for the longer of an attempt's time and a busy controller's delay: an answer a second
+// late must not reach whoever talks to the controller next.
+TEST(Transaction, LeavingWaitsForALateAnswerWellBeyondAnAttemptsTime) {
+    TScriptedLink link({{1, 1200, A0}});
+    TTransactor transactor(link, {0, 100});
+    QStringList verdicts;
+    transactor.Trace = [&](char direction, const QByteArray&, const QString& verdict) {
+        if (direction == '<')
+            verdicts << verdict;
+    };
+    ASSERT_EQ(int(transactor.Transact(R0).Status), int(TStatus::NoAnswer));
+    transactor.LeaveQuiet();
+    EXPECT_EQ(verdicts, QStringList{"ok"}) << "the late answer came while the command waited";
+    EXPECT_GE(link.Clock.elapsed(), 1200);
 }
 
 // On a serial line the next request waits for 3.5 characters of silence after the last byte

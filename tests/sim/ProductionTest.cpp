@@ -18,6 +18,7 @@
 
 #include "SimProcess.h"
 #include "support/PostgresServer.h"
+#include "support/RawPty.h"
 
 namespace {
 
@@ -477,6 +478,59 @@ TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Production, ::testing::Values("sqlite", "postgresql"));
+
+// The next request the command sends to a controller played on a pseudo-terminal; empty when none
+// comes in time.
+QByteArray NextRequest(RawPty& controller) {
+    QByteArray request = controller.Receive(7, 1s);
+    if (request.size() >= 7 && quint8(request[1]) == 16)
+        request += controller.Receive(9 + quint8(request[6]) - int(request.size()), 1s);
+    else if (request.size() < 8)
+        request += controller.Receive(8 - int(request.size()), 1s);
+    return request;
+}
+
+// A suffix written whose echo is lost, every later attempt refused as busy: the controller may
+// hold the number, so the record says unknown and lists the unit as unresolved; only a suffix
+// refused at every attempt is failed.
+TEST_P(Production, ASuffixRefusedAfterALostEchoIsUnknownNotFailed) {
+    AddSeries(QStringLiteral("B"), 40, 49);
+    for (const bool firstLost : {true, false}) {
+        SCOPED_TRACE(firstLost ? "first echo lost" : "every attempt refused");
+        RawPty controller;
+        const TCliRun run = Cli(
+            WithStore({QStringLiteral("--serial"), controller.Path(), QStringLiteral("--slave=1"),
+                       QStringLiteral("--retries=2"), QStringLiteral("--timeout=100"),
+                       QStringLiteral("program"), QStringLiteral("--series=B")}),
+            [&](QProcess& cli) {
+                bool written = false;
+                while (cli.state() == QProcess::Running) {
+                    const QByteArray request = NextRequest(controller);
+                    if (request.size() < 2)
+                        continue;
+                    const int function = quint8(request[1]);
+                    if (function == 16 && firstLost && !written) {
+                        written = true;  // carried out, its echo lost on the way
+                        continue;
+                    }
+                    controller.Send(Frame({1, function | 0x80, 6}));
+                }
+            });
+        EXPECT_EQ(run.Exit, firstLost ? 3 : 4) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.contains(QStringLiteral("may hold number")), firstLost)
+            << run.Err.toStdString();
+    }
+    const QJsonArray all = Records();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].toObject().value(QStringLiteral("suffix_outcome")).toString(),
+              QStringLiteral("unknown"));
+    EXPECT_EQ(all[1].toObject().value(QStringLiteral("suffix_outcome")).toString(),
+              QStringLiteral("failed"));
+    const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
+    ASSERT_EQ(unresolved.size(), 1);
+    EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("number")).toInt(), 40);
+}
 
 // Where a store is found: the default file in the user's data folder, and a plant's server that
 // asks for a password, taken from the URL, from PGPASSWORD or from ~/.pgpass.
