@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSysInfo>
 
 #include <array>
@@ -14,6 +16,8 @@
 #include "app/NumConv.h"
 #include "app/Settings.h"
 #include "cli/CliArgs.h"
+#include "link/ComPortName.h"
+#include "link/HostLookup.h"
 #include "link/LinkIo.h"
 #include "operations/HourFrames.h"
 #include "operations/MemoryTextCodec.h"
@@ -63,6 +67,37 @@ TLinkChoice LanChoice(const QString& value) {
     return link;
 }
 
+// What a link is, whatever it was called: the IPv4 address a host name resolves to (as the LAN
+// link connects to it) and the port's number; the real path of a serial device, so that a
+// /dev/serial/by-id/ link and its target are one. A name that resolves to nothing stays as
+// written: its run will say why it cannot be opened.
+QString LinkIdentity(const TLinkChoice& link) {
+    if (link.Lan) {
+        std::optional<quint32> address = DottedQuad(link.Host);
+        if (!address)
+            address = FirstIPv4Address(QHostInfo::fromName(link.Host));
+        const QString host = address ? QHostAddress(*address).toString() : link.Host.toLower();
+        return QStringLiteral("%1:%2").arg(host).arg(link.LanPort);
+    }
+    const QString device = DevicePathForPort(link.Port);
+    const QString real = device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
+    return real.isEmpty() ? link.Port : real;
+}
+
+// Two names for one link would program one controller twice, with two numbers and two records.
+void RefuseOneLinkTwice(const std::vector<TLinkChoice>& links, const QStringList& items,
+                        const QString& option) {
+    QStringList seen;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const QString identity = LinkIdentity(links[i]);
+        const qsizetype earlier = seen.indexOf(identity);
+        if (earlier >= 0)
+            throw ECliUsage(QStringLiteral("--%1: %2 and %3 name the same link (%4)")
+                                .arg(option, items[earlier], items[qsizetype(i)], identity));
+        seen << identity;
+    }
+}
+
 // --serial and --lan take a comma-separated list: one controller on each link.
 QStringList LinkList(const TCliArgs& args, const QString& option) {
     const QStringList items = args.Value(option).split(u',');
@@ -85,8 +120,11 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
         if (args.Has(QStringLiteral("baud")) || args.Has(QStringLiteral("parity")))
             throw ECliUsage(QStringLiteral("--baud and --parity belong to a serial link"));
         std::vector<TLinkChoice> links;
-        for (const QString& item : LinkList(args, QStringLiteral("lan")))
+        const QStringList items = LinkList(args, QStringLiteral("lan"));
+        for (const QString& item : items)
             links.push_back(LanChoice(item));
+        if (links.size() > 1)
+            RefuseOneLinkTwice(links, items, QStringLiteral("lan"));
         return links;
     }
     QStringList ports;
@@ -116,6 +154,8 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
         links.push_back(link);
         links.back().Port = PortName(ports[i]);
     }
+    if (links.size() > 1)
+        RefuseOneLinkTwice(links, ports, QStringLiteral("serial"));
     return links;
 }
 
@@ -458,6 +498,11 @@ TPlan MakePlan(const TCliArgs& args) {
     plan.Slave = ChooseSlave(args, settings);
     if (plan.Links.size() > 1 && args.Command == QStringLiteral("read"))
         throw ECliUsage(QStringLiteral("read writes one file: give it one link"));
+    // One serial or board number is never wanted on several controllers.
+    if (plan.Links.size() > 1 &&
+        (args.Command == QStringLiteral("suffix") || args.Command == QStringLiteral("board")))
+        throw ECliUsage(QStringLiteral("%1 writes one number to one controller: give it one link")
+                            .arg(args.Command));
 
     const QString& command = args.Command;
     if (command == QStringLiteral("program")) {

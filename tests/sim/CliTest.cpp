@@ -199,6 +199,8 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
         {QStringLiteral("--slave=0x10"), QStringLiteral("test")},
         {QStringLiteral("--slave=99999999999999999999999"), QStringLiteral("test")},
         {QStringLiteral("--retries=-1"), QStringLiteral("test")},
+        // Past 18 digits a number no longer fits: it would wrap to 0.
+        {QStringLiteral("--retries=9999999999999999999"), QStringLiteral("test")},
         {QStringLiteral("--retries=21"), QStringLiteral("test")},
         {QStringLiteral("--timeout=0"), QStringLiteral("test")},
         {QStringLiteral("--timeout=abc"), QStringLiteral("test")},
@@ -256,6 +258,43 @@ TEST_P(CliCommands, BadInputIsRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quorrin-cli: "))) << run.Err.toStdString();
         EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
         EXPECT_TRUE(run.Out.isEmpty());
+    }
+    // One link under several names is one controller; a number is never wanted on several.
+    const QString port = QString::number(sim->Port());
+    const QString byId = Path(QStringLiteral("by-id"));
+    ASSERT_TRUE(QFile::link(sim->PtyPath(), byId));
+    const QList<QStringList> lists = {
+        {QStringLiteral("--lan"),
+         QStringLiteral("127.0.0.1:%1,localhost:%1,127.0.0.1:0%1,127.1:%1").arg(port)},
+        {QStringLiteral("--lan"), QStringLiteral("localhost:%1,127.0.0.1:%1").arg(port)},
+        {QStringLiteral("--lan"), QStringLiteral("127.0.0.1:%1,127.1:%1").arg(port)},
+        {QStringLiteral("--lan"), QStringLiteral("127.0.0.1:%1,127.0.0.1:0%1").arg(port)},
+        {QStringLiteral("--serial"), sim->PtyPath() + u',' + byId},
+    };
+    for (const QStringList& list : lists) {
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("test")},
+              QStringList{QStringLiteral("hour"), QStringLiteral("--model=1"),
+                          QStringLiteral("--total-hour=1"), QStringLiteral("--total-min=1"),
+                          QStringLiteral("--load-hour=1"), QStringLiteral("--load-min=1")}}) {
+            SCOPED_TRACE((list + command).join(u' ').toStdString());
+            const TCliRun run = RunCli(list + QStringList{QStringLiteral("--slave=1")} + command);
+            EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+            EXPECT_TRUE(run.Err.contains(QStringLiteral("name the same link")))
+                << run.Err.toStdString();
+            EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+        }
+    }
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("suffix"), QStringLiteral("--number=7")},
+          QStringList{QStringLiteral("board"), QStringLiteral("--number=7")}}) {
+        const TCliRun run =
+            RunCli(QStringList{QStringLiteral("--lan"),
+                               QStringLiteral("127.0.0.1:%1,127.0.0.2:%1").arg(port),
+                               QStringLiteral("--slave=1")} +
+                   command);
+        EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("give it one link"))) << run.Err.toStdString();
     }
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_EQ(RunCli({QStringLiteral("--lan"), QStringLiteral("127.0.0.1:1"),
