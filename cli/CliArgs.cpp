@@ -127,6 +127,16 @@ TCliArgs ParseCliArgs(const QStringList& arguments) {
         }
         args.Values.insert(name, value);
     }
+    // Bytes that are not UTF-8 arrive as replacement characters: a name that could be neither
+    // shown nor opened as it was given.
+    for (auto it = args.Values.cbegin(); it != args.Values.cend(); ++it) {
+        if (it.value().contains(QChar::ReplacementCharacter))
+            throw ECliUsage(QStringLiteral("--%1: the value is not valid UTF-8").arg(it.key()));
+    }
+    for (const QString& argument : positional) {
+        if (argument.contains(QChar::ReplacementCharacter))
+            throw ECliUsage(QStringLiteral("'%1' is not valid UTF-8").arg(argument));
+    }
     if (args.Flag(QStringLiteral("help")) || args.Flag(QStringLiteral("version")))
         return args;
     if (positional.isEmpty())

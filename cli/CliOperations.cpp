@@ -118,20 +118,48 @@ bool TRunner::Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcom
     return false;
 }
 
-bool TRunner::ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome) {
+bool TRunner::ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome,
+                        const std::vector<quint8>* expected) {
     // Left set when a link error ends the sweep, for its message.
     FInSweep = true;
     FBlocksDone = 0;
+    FReadAgain = 0;
     const std::vector<TMemoryBlock> blocks = ReadPlan(row);
+    std::vector<bool> written(kCliImageSize, false);
+    if (expected != nullptr)
+        for (const TMemoryBlock& b : WritePlan(row))
+            std::fill(written.begin() + b.Offset, written.begin() + b.Offset + b.Length, true);
+    const auto differs = [&](const TMemoryBlock& b) {
+        for (int k = b.Offset; k < b.Offset + b.Length; ++k)
+            if (written[size_t(k)] && image[size_t(k)] != (*expected)[size_t(k)])
+                return true;
+        return false;
+    };
     TProgress progress(QStringLiteral("read"), int(blocks.size()));
     for (const TMemoryBlock& b : blocks) {
-        QByteArray reply;
-        if (!Ask(BuildMemoryReadRequest(FSlave, b.Offset, b.Length), reply, outcome)) {
-            outcome.Result += QStringLiteral(" (read block at offset %1)").arg(b.Offset);
-            return false;
+        // A reply repeated by a gateway and taken for this block shifts it, and every block after
+        // it while the answers keep arriving behind the requests. A block that differs is read
+        // again once the line has fallen quiet: then no repeat can stand in for its answer, and
+        // the blocks after it are read on a settled line.
+        for (int read = 0; read < (expected != nullptr ? 2 : 1); ++read) {
+            if (read == 1) {
+                if (!differs(b))
+                    break;
+                if (FTr.Remark)
+                    FTr.Remark(QStringLiteral("block at offset %1 differs: read again on a quiet "
+                                              "line")
+                                   .arg(b.Offset));
+                FTr.AwaitQuiet();
+                ++FReadAgain;
+            }
+            QByteArray reply;
+            if (!Ask(BuildMemoryReadRequest(FSlave, b.Offset, b.Length), reply, outcome)) {
+                outcome.Result += QStringLiteral(" (read block at offset %1)").arg(b.Offset);
+                return false;
+            }
+            const QByteArray data = reply.mid(3, b.Length);
+            std::copy(data.begin(), data.end(), image.begin() + b.Offset);
         }
-        const QByteArray data = reply.mid(3, b.Length);
-        std::copy(data.begin(), data.end(), image.begin() + b.Offset);
         progress.Step(++FBlocksDone);
     }
     FInSweep = false;
@@ -170,8 +198,12 @@ int FirstDifference(const std::vector<TMemoryBlock>& blocks, const std::vector<q
 
 bool TRunner::Verify(int row, const std::vector<quint8>& image, TOutcome& outcome) {
     std::vector<quint8> memory(kCliImageSize, 0);
-    if (!ReadSweep(row, memory, outcome))
+    if (!ReadSweep(row, memory, outcome, &image))
         return false;
+    outcome.Json.insert(QStringLiteral("blocks_read_again"), FReadAgain);
+    if (FReadAgain > 0 && FTr.Remark)
+        FTr.Remark(
+            QStringLiteral("verification: %1 blocks read again on a quiet line").arg(FReadAgain));
     const std::vector<TMemoryBlock> blocks = WritePlan(row);
     if (Differs(FirstDifference(blocks, memory, image), memory, image,
                 QStringLiteral("differs at offset 0x%1: controller %2, file %3"), outcome))

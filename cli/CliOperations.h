@@ -43,7 +43,10 @@ public:
     bool Ask(const QByteArray& request, QByteArray& reply, TOutcome& outcome,
              bool honourStop = true);
     // A read sweep of the row's plan into image (kCliImageSize bytes); false when a block failed.
-    bool ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome);
+    // With expected, a block whose bytes that the row's write plan writes differ from it is read
+    // again at once, on a quiet line.
+    bool ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome,
+                   const std::vector<quint8>* expected = nullptr);
     // A write sweep of image with the row's plan.
     bool WriteSweep(int row, const std::vector<quint8>& image, TOutcome& outcome);
     // Reads the memory back and compares every byte the row's write plan writes with image.
@@ -55,6 +58,7 @@ private:
     int FAttempts = 0;
     int FBlocksDone = 0;
     bool FInSweep = false;
+    int FReadAgain = 0;  // blocks of the sweep read again
 };
 
 // The first offset in blocks where the two images differ; -1 when none does.

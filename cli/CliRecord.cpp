@@ -30,7 +30,7 @@ void TTrace::Frame(char direction, const QByteArray& frame, const QString& verdi
     if (FOut == nullptr)
         return;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' +
-                   QChar::fromLatin1(direction) + u' ' + HexBytes(frame);
+                   FLink + QChar::fromLatin1(direction) + u' ' + HexBytes(frame);
     if (!verdict.isEmpty())
         line += QStringLiteral("  ") + verdict;
     std::fprintf(FOut, "%s\n", line.toUtf8().constData());
@@ -41,7 +41,7 @@ void TTrace::Note(const QString& text) {
     if (FOut == nullptr)
         return;
     const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + text;
+        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + FLink + text;
     std::fprintf(FOut, "%s\n", line.toUtf8().constData());
     std::fflush(FOut);
 }

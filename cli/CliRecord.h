@@ -16,9 +16,12 @@ public:
     // A line of its own: what a failure said in detail.
     void Note(const QString& text);
     bool IsOpen() const { return FOut != nullptr; }
+    // Every line names the link, for a trace several links' runs write to.
+    void SetLink(const QString& link) { FLink = QStringLiteral("[%1] ").arg(link); }
     ~TTrace();
 
 private:
+    QString FLink;
     std::FILE* FOut = nullptr;
     bool FOwned = false;
 };

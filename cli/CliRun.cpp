@@ -67,14 +67,14 @@ int Refuse(const QStringList& arguments, const QString& command, const QString& 
     return kCliUsage;
 }
 
-QStringList LogRow(const TPlan& plan, const TLinkIo& link, const QString& result,
-                   const QString& exit, const QString& elapsed) {
+QStringList LogRow(const TPlan& plan, const TLinkIo& link, const QString& values,
+                   const QString& result, const QString& exit, const QString& elapsed) {
     return {LocalTimeWithZone(),
-            QSysInfo::machineHostName(),
+            plan.Station.isEmpty() ? QSysInfo::machineHostName() : plan.Station,
             link.Describe(),
             QString::number(plan.Slave),
             plan.Command,
-            plan.Values,
+            values,
             result,
             exit,
             elapsed};
@@ -95,6 +95,9 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
 
     std::unique_ptr<TLinkIo> link = MakeLink(plan.Link);
     CurrentLink = link.get();
+    // The runs of several links may share one trace: each line names its link.
+    if (qEnvironmentVariableIsSet(kCliProgressVariable))
+        trace.SetLink(link->Describe());
     SetErrorHandler(LinkNotificationFailed);
 
     TOutcome outcome;
@@ -119,7 +122,9 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
     // What is about to be done reaches the disk before the first frame: a run that dies on the
     // way still leaves its record.
     if (opened && log.IsOpen() &&
-        !log.Append(LogRow(plan, *link, QStringLiteral("started"), QString(), QString()), error)) {
+        !log.Append(
+            LogRow(plan, *link, plan.Values, QStringLiteral("started"), QString(), QString()),
+            error)) {
         outcome.Exit = kCliUsage;
         outcome.Result = error;
         opened = false;
@@ -127,11 +132,13 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
     }
     if (opened) {
         TTransactor transactor(*link, plan.Options);
-        if (trace.IsOpen())
+        if (trace.IsOpen()) {
             transactor.Trace = [&](char direction, const QByteArray& frame,
                                    const QString& verdict) {
                 trace.Frame(direction, frame, verdict);
             };
+            transactor.Remark = [&](const QString& text) { trace.Note(text); };
+        }
         TRunner runner(transactor, plan.Slave);
         try {
             outcome = production ? production->Run(runner) : RunCommand(plan, runner);
@@ -157,8 +164,12 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
 
     // The outcome row decides the status before anything is printed: a command whose outcome
     // is not on the disk says so.
+    // The outcome row names the number a unit was given.
+    QString values = plan.Values;
+    if (production && production->Number())
+        values += QStringLiteral(" number=%1").arg(*production->Number());
     if (log.IsOpen() && outcome.Exit != kCliUsage &&
-        !log.Append(LogRow(plan, *link, outcome.Result, QString::number(outcome.Exit),
+        !log.Append(LogRow(plan, *link, values, outcome.Result, QString::number(outcome.Exit),
                            QString::number(elapsed)),
                     error)) {
         outcome.Result += QStringLiteral("; ") + error;

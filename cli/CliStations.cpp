@@ -107,6 +107,13 @@ void TakeErrorOutput(TStation& s) {
     }
 }
 
+// A message about one link names that link once: the link's own run names it where it can.
+QString NamingLink(const QString& item, const QString& message) {
+    if (message.startsWith(item + u':') || message.contains(u' ' + item + u':'))
+        return message;
+    return QStringLiteral("%1: %2").arg(item, message);
+}
+
 QString Cell(const QJsonObject& result, const char* key) {
     const QJsonValue value = result.value(QLatin1String(key));
     return value.isDouble()   ? QString::number(value.toInteger())
@@ -116,7 +123,7 @@ QString Cell(const QJsonObject& result, const char* key) {
 
 }  // namespace
 
-int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
+int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QString& program) {
     const QString option = plan.Link.Lan ? QStringLiteral("lan") : QStringLiteral("serial");
     const TCliArgs args = ParseCliArgs(arguments);
     const QStringList items = args.Value(option).split(u',');
@@ -160,7 +167,7 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
             return refuse(kCliUsage, error);
     }
 
-    InstallStopSignals();
+    InstallRelaySignals();
     std::vector<TStation> stations(size_t(items.size()));
     QEventLoop loop;
     int running = 0;
@@ -173,8 +180,28 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kCliProgressVariable), QStringLiteral("1"));
         s.Process->setProcessEnvironment(env);
-        // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on once.
-        s.Process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on. The
+        // stop signals wait, blocked, until the link's run has its handlers in place.
+        s.Process->setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            BlockStopSignals();
+        });
+        // A run that cannot be started (a process limit, no memory) ends its link, not the wait.
+        QObject::connect(s.Process.get(), &QProcess::errorOccurred, &loop,
+                         [&s, &running, &loop, &board](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart || s.Exit >= 0)
+                                 return;
+                             s.Exit = kCliNoLink;
+                             s.Result = {{QStringLiteral("link"), s.Item},
+                                         {QStringLiteral("exit_status"), s.Exit},
+                                         {QStringLiteral("result"),
+                                          QStringLiteral("cannot start the link's run: %1")
+                                              .arg(s.Process->errorString())}};
+                             s.Progress = QStringLiteral("not started");
+                             board.Draw();
+                             if (--running == 0)
+                                 loop.quit();
+                         });
         QObject::connect(s.Process.get(), &QProcess::readyReadStandardError, &loop, [&s, &board] {
             TakeErrorOutput(s);
             board.Draw();
@@ -186,26 +213,39 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
                 s.Exit = status == QProcess::NormalExit ? code : kCliNotRecorded;
                 s.Result =
                     QJsonDocument::fromJson(s.Process->readAllStandardOutput().trimmed()).object();
+                // Killed or crashed before it printed its result: frames may have gone out and
+                // its record, if any, is unresolved.
+                if (s.Result.isEmpty())
+                    s.Result = {{QStringLiteral("link"), s.Item},
+                                {QStringLiteral("exit_status"), s.Exit},
+                                {QStringLiteral("result"),
+                                 status == QProcess::NormalExit
+                                     ? QStringLiteral("the link's run ended without a result")
+                                     : QStringLiteral("the link's run was killed before it "
+                                                      "gave a result")}};
                 s.Progress = QStringLiteral("done, status %1").arg(s.Exit);
                 board.Draw();
                 if (--running == 0)
                     loop.quit();
             });
-        s.Process->start(QCoreApplication::applicationFilePath(),
-                         ArgumentsFor(arguments, option, s.Item));
         ++running;
+        s.Process->start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                         ArgumentsFor(arguments, option, s.Item));
     }
     board.Draw();
-    // A signal to this run is passed on to every link's run, which stops after its transaction.
+    // Every signal to this run is passed on to every link's run: the first stops each after its
+    // transaction, the second ends them at once, a third kills any that still has not ended. This
+    // run returns only once all of them have.
     QTimer watch;
-    bool passedOn = false;
+    int passedOn = 0;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (StopSignal() == 0 || passedOn)
+        const int count = StopSignalCount();
+        if (count == passedOn)
             return;
-        passedOn = true;
+        passedOn = count;
         for (TStation& s : stations)
-            if (s.Process->state() != QProcess::NotRunning)
-                ::kill(pid_t(s.Process->processId()), StopSignal());
+            if (s.Process->state() != QProcess::NotRunning && s.Process->processId() > 0)
+                ::kill(pid_t(s.Process->processId()), count >= 3 ? SIGKILL : LastStopSignal());
     });
     watch.start(50);
     if (running > 0)
@@ -219,12 +259,11 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
         exit = qMax(exit, s.Exit);
         for (const QString& message : s.Messages)
             Err(message.startsWith(QStringLiteral("quorrin-cli: "))
-                    ? QStringLiteral("quorrin-cli: %1: %2").arg(s.Item, message.mid(13))
+                    ? QStringLiteral("quorrin-cli: ") + NamingLink(s.Item, message.mid(13))
                     : message);
-        QJsonObject result = s.Result;
-        if (result.isEmpty())
-            result = {{QStringLiteral("exit_status"), s.Exit},
-                      {QStringLiteral("result"), QStringLiteral("the run ended without a result")}};
+        if (s.Messages.isEmpty() && s.Exit != kCliDone)
+            Err(QStringLiteral("quorrin-cli: ") + NamingLink(s.Item, Cell(s.Result, "result")));
+        const QJsonObject& result = s.Result;
         all.append(result);
         table << QStringList{s.Item, QString::number(s.Exit), Cell(result, "number"),
                              Cell(result, "result")};

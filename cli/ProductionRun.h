@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "cli/CliOperations.h"
 
@@ -26,6 +27,8 @@ public:
     TOutcome Run(TRunner& runner);
     // Records the end of the run; a store that has gone makes the status 9 when frames were sent.
     void Finish(TOutcome& outcome, bool framesSent);
+    // The serial number taken for the unit, once one has been.
+    std::optional<int> Number() const { return FNumber; }
 
 private:
     void Step(const QString& name, const QString& result, int attempts,
@@ -37,7 +40,8 @@ private:
     std::unique_ptr<TProductionStore> FStore;
     qint64 FUnit = 0;
     QJsonArray FSteps;
-    QJsonObject FSuffix;    // series, number and outcome, for the JSON result
+    QJsonObject FSuffix;  // series, number and outcome, for the JSON result
+    std::optional<int> FNumber;
     QString FCurrentStep;   // the step whose frames are on their way, if any
     int FStepAttempts = 0;  // the runner's attempts when that step began
 };

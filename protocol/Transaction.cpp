@@ -99,6 +99,7 @@ void TTransactor::Send(const QByteArray& frame, bool settle) {
     FBuffer.clear();
     Note('<', stale, QStringLiteral("stale"));
     Note('>', frame, QString());
+    FLastSlave = At(frame, 0);
     FLink.Send(frame);
     FOpen.push_back({frame, settle});
     if (FOpen.size() > kOpenLimit)
@@ -153,6 +154,15 @@ TTransactionResult TTransactor::Transact(const QByteArray& request) {
             return result;
     }
     return result;
+}
+
+void TTransactor::AwaitQuiet() {
+    // A gateway repeats a frame within a few hundred milliseconds of the first.
+    const int quietMs = qMax(300, 4 * FSilenceMs);
+    const QDeadlineTimer deadline(kLongestDrainMs, Qt::PreciseTimer);
+    QByteArray frame;
+    while (!deadline.hasExpired() && NextFrame(FLastSlave, deadline, quietMs, frame))
+        Note('<', frame, QStringLiteral("stale"));
 }
 
 void TTransactor::LeaveQuiet() {

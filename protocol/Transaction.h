@@ -52,7 +52,14 @@ public:
     // bytes dropped unread because they arrived before the request about to be sent.
     std::function<void(char direction, const QByteArray& frame, const QString& verdict)> Trace;
 
+    // Lines of their own in the trace: what the caller did beyond frames.
+    std::function<void(const QString& text)> Remark;
+
     TTransactionResult Transact(const QByteArray& request);
+
+    // Drops whatever arrives until the line has been silent for a moment, at most a couple of
+    // seconds: a reply repeated by a gateway then has come and gone before the next request.
+    void AwaitQuiet();
 
     // Before the link is given up: while a request may still be answered, waits until the line
     // has been silent for a few seconds, so that its late answer cannot reach whoever talks to
@@ -87,4 +94,5 @@ private:
     qint64 FFrameGapNs = 0;    // 3.5 characters on a serial line
     std::deque<TOpen> FOpen;   // requests sent and not yet answered, oldest first
     int FSettles = 0;          // settle requests sent, for their lengths
+    quint8 FLastSlave = 0;     // the slave of the last request sent
 };

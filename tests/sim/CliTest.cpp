@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -332,6 +333,49 @@ TEST_P(CliCommands, DuplicatedRepliesAreDroppedOrFoundByReadingTwice) {
     QFile kept(file);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept")) << "a read that did not verify writes nothing";
+}
+
+// A gateway that repeats replies shifts the read-back of a write: the blocks found different are
+// read again on a quiet line, and only a difference that second read confirms is reported.
+TEST_P(CliCommands, ARepeatedReplyIsNeverReportedAsADifference) {
+    auto sim = Sim({QStringLiteral("--duplicate-every"), QStringLiteral("9:120")});
+    QByteArray picture(4096, '\0');
+    for (int k = 0; k < picture.size(); ++k)
+        picture[k] = char(k * 7 / 3);
+    const QString file = Write(QStringLiteral("picture.txt"), picture.toHex());
+    const QString trace = Path(QStringLiteral("trace.txt"));
+    const TCliRun run =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--json"), QStringLiteral("--trace"), trace,
+                                        QStringLiteral("write"), QStringLiteral("--memory-model=0"),
+                                        file, QStringLiteral("--verify")});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+    const int again = result.value(QStringLiteral("blocks_read_again")).toInt(-1);
+    EXPECT_GT(again, 0) << run.Out.toStdString();
+    QFile traceFile(trace);
+    ASSERT_TRUE(traceFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(traceFile.readAll().count("differs: read again on a quiet line"), again);
+    sim->Stop(SIGTERM);
+    const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
+    for (const TMemoryBlock& b : WritePlan(0))
+        EXPECT_EQ(memory.mid(b.Offset, b.Length), picture.mid(b.Offset, b.Length)) << b.Offset;
+}
+
+// A second signal ends the command at once, without waiting for the transaction under way.
+TEST_P(CliCommands, ASecondSignalEndsTheCommandAtOnce) {
+    auto sim = Sim({QStringLiteral("--drop-every"), QStringLiteral("1")});
+    QElapsedTimer clock;
+    const TCliRun run =
+        RunCli(Link(*sim) + QStringList{QStringLiteral("--timeout=5000"), QStringLiteral("test")},
+               nullptr, [&](QProcess& cli) {
+                   EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request 1:")));
+                   ::kill(pid_t(cli.processId()), SIGINT);
+                   QTest::qWait(100);
+                   clock.start();
+                   ::kill(pid_t(cli.processId()), SIGINT);
+               });
+    EXPECT_EQ(run.Exit, -2) << run.Err.toStdString();
+    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 // The log promises that no controller is programmed without its record: a row before the first

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -478,6 +480,135 @@ TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Production, ::testing::Values("sqlite", "postgresql"));
+
+// With several links, every row of the log names the station given and its own link, the outcome
+// row the number the unit got, and every trace line its link.
+TEST_P(Production, TheLogAndTheTraceNameStationLinkAndNumber) {
+    if (Server)
+        GTEST_SKIP() << "the same on every store";
+    AddSeries(QStringLiteral("L"), 70, 79);
+    auto a = Sim(QStringLiteral("la"));
+    auto b = Sim(QStringLiteral("lb"));
+    const QString log = Dir.filePath(QStringLiteral("line.csv"));
+    const QString trace = Dir.filePath(QStringLiteral("trace.txt"));
+    const TCliRun run =
+        Cli(WithStore({QStringLiteral("--serial"), a->PtyPath() + u',' + b->PtyPath(),
+                       QStringLiteral("--slave=1"), QStringLiteral("--log"), log,
+                       QStringLiteral("--trace"), trace, QStringLiteral("program"),
+                       QStringLiteral("--series=L"), QStringLiteral("--station=line4")}));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QStringList rows =
+        QString::fromUtf8(FileBytes(log)).split(u'\n', Qt::SkipEmptyParts).mid(1);
+    ASSERT_EQ(rows.size(), 4);
+    QStringList numbers;
+    for (const QString& row : rows) {
+        const QStringList fields = row.split(u',');
+        ASSERT_EQ(fields.size(), 9) << row.toStdString();
+        EXPECT_EQ(fields[1], QStringLiteral("line4")) << row.toStdString();
+        EXPECT_TRUE(fields[2] == QStringLiteral("serial %1 9600 8N1").arg(a->PtyPath()) ||
+                    fields[2] == QStringLiteral("serial %1 9600 8N1").arg(b->PtyPath()))
+            << row.toStdString();
+        if (fields[6] == QStringLiteral("ok"))
+            numbers << fields[5];
+    }
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("series=L number=70"),
+                                    QStringLiteral("series=L number=71")}));
+    const QStringList lines = QString::fromUtf8(FileBytes(trace)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_GE(lines.size(), 4);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral(" [serial ") + a->PtyPath() + u' ') ||
+                    line.contains(QStringLiteral(" [serial ") + b->PtyPath() + u' '))
+            << line.toStdString();
+
+    // A station name that is not UTF-8 could be neither shown nor recorded as given.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" --serial \"$1\" --slave=1 --store \"$2\" program "
+                                "--series=L --station \"$(printf 'line\\377')\""),
+                 QStringLiteral(QUORRIN_CLI_PATH), a->PtyPath(), Store});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    EXPECT_EQ(err, QStringLiteral("quorrin-cli: --station: the value is not valid UTF-8\n"));
+}
+
+// Signals to a run of several links: one that comes before a link's run has its handlers stops
+// that run like any other (status 6, under its link); a second one ends every link's run at once,
+// and the command returns only when none is left. The status is the highest of the links'.
+TEST_P(Production, SeveralLinksStopOnASignalAndEndOnTheSecond) {
+    if (Server)
+        GTEST_SKIP() << "the same on every store";
+    auto a = Sim(QStringLiteral("sa"), {QStringLiteral("--delay-ms"), QStringLiteral("100")});
+    auto b = Sim(QStringLiteral("sb"), {QStringLiteral("--delay-ms"), QStringLiteral("100")});
+    const QString none = Dir.filePath(QStringLiteral("ttyNone"));
+    const QString image = Dir.filePath(QStringLiteral("image.txt"));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x21').toHex());
+    file.close();
+    const auto write = [&](const QStringList& ports) {
+        return QStringList{QStringLiteral("--serial"),
+                           ports.join(u','),
+                           QStringLiteral("--slave=1"),
+                           QStringLiteral("--json"),
+                           QStringLiteral("write"),
+                           QStringLiteral("--memory-model=0"),
+                           image};
+    };
+    // As soon as the links' runs exist: they are still starting, without handlers of their own.
+    TCliRun run = Cli(write({none, a->PtyPath(), b->PtyPath()}), [](QProcess& cli) {
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            QProcess children;
+            children.start(QStringLiteral("pgrep"),
+                           {QStringLiteral("-P"), QString::number(cli.processId())});
+            children.waitForFinished(1000);
+            if (children.readAllStandardOutput().count('\n') >= 2 || deadline.hasExpired())
+                break;
+        }
+        ::kill(pid_t(cli.processId()), SIGINT);
+    });
+    EXPECT_EQ(run.Exit, 6) << run.Err.toStdString();
+    QJsonArray results = JsonArray(run.Out);
+    ASSERT_EQ(results.size(), 3) << run.Out.toStdString();
+    EXPECT_EQ(results[0].toObject().value(QStringLiteral("exit_status")).toInt(), 2);
+    for (int i : {1, 2}) {
+        const QJsonObject r = results[i].toObject();
+        EXPECT_EQ(r.value(QStringLiteral("exit_status")).toInt(), 6);
+        EXPECT_TRUE(r.value(QStringLiteral("link"))
+                        .toString()
+                        .contains(i == 1 ? a->PtyPath() : b->PtyPath()));
+    }
+    EXPECT_EQ(run.Err.count(QStringLiteral("ttyNone")), 1)
+        << "named once: " << run.Err.toStdString();
+
+    // The highest status, wherever its link stands in the list.
+    run = Cli({QStringLiteral("--serial"), none + u',' + a->PtyPath(), QStringLiteral("--slave=1"),
+               QStringLiteral("test")});
+    EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
+
+    // Twice: the links' runs end at once, and none is left running.
+    auto silent = Sim(QStringLiteral("sc"), {QStringLiteral("--drop-every"), QStringLiteral("1")});
+    QElapsedTimer clock;
+    run = Cli(
+        write({a->PtyPath(), silent->PtyPath()}) + QStringList{QStringLiteral("--timeout=5000")},
+        [&](QProcess& cli) {
+            EXPECT_TRUE(silent->WaitForLine(QStringLiteral("request 1:")));
+            ::kill(pid_t(cli.processId()), SIGINT);
+            QTest::qWait(300);
+            clock.start();
+            ::kill(pid_t(cli.processId()), SIGINT);
+        });
+    EXPECT_LT(clock.elapsed(), 3000) << "the second signal ended the links' runs at once";
+    EXPECT_GE(run.Exit, 6) << run.Err.toStdString();
+    QProcess left;
+    left.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), silent->PtyPath()});
+    ASSERT_TRUE(left.waitForFinished(5000));
+    EXPECT_EQ(left.exitCode(), 1) << "still running: "
+                                  << left.readAllStandardOutput().toStdString();
+}
 
 // The next request the command sends to a controller played on a pseudo-terminal; empty when none
 // comes in time.
