@@ -112,7 +112,7 @@ void DialogAnswerer::AnswerSlowly(std::chrono::milliseconds open, const QString&
             atOpen();
         // The answer comes from a timer, so that the dialog's own event loop runs meanwhile; a
         // dialog opened on top of it is recorded and answered by Poll as any other.
-        QTimer::singleShot(open, this, [=, this, box = QPointer<QWidget>(w)] {
+        QTimer::singleShot(open, Qt::PreciseTimer, this, [=, this, box = QPointer<QWidget>(w)] {
             for (const Shown& s : FSeen.mid(seen))
                 FLeftOpen.shownMeanwhile.append(s.text);
             if (beforeAnswer)
