@@ -86,7 +86,8 @@ public:
     void TakeWaitingBytes();
 
     // --- memory copy engine and memory text ---
-    void RxDataSave();
+    // Stores the current block from the read reply that acknowledged it.
+    void RxDataSave(const QByteArray& reply);
     void InputRxDataFromReadFile();
     void RxDataProcess();
     void TxDataProcess();
@@ -96,7 +97,7 @@ public:
     void StartSweep(qint32 job);
     void FirstBlock();
     // An accepted reply, as the ledger has settled it, handed to the sweep.
-    void SweepReply(const TRequestLedger::TSettled& settled, quint8 function);
+    void SweepReply(const TRequestLedger::TSettled& settled, const QByteArray& reply);
     // Waits until no request but tests can still be answered, then sends the current block again
     // (repeatBlock) or goes on with the next one; thenResend is the resend flag after that.
     void StartResync(bool repeatBlock, bool thenResend);
@@ -109,10 +110,8 @@ public:
     // Ends a suffix, board suffix or hour write whose reply is overdue, with its error message; run
     // on every Timer50 tick. True when it showed a message.
     bool ExpirePendingMarks();
-    // Clears the write marks and shows the error message of the write that waited.
-    void FailPendingWrites();
     // A released link ends what waited for an answer on it: a sweep never goes on with another
-    // controller, and a write's answer cannot come any more.
+    // controller, and a write's answer cannot come any more. Both end before their messages show.
     void EndLinkSession();
 
     // --- handlers whose bodies belong to the link, protocol and operation files ---
@@ -252,8 +251,9 @@ private:
     void BuildBoardPage();
     void WireHandlers();
     void RunStartUpOnce();
-    // Hands an accepted reply to what waits for it; true when a pending write mark is kept.
-    bool DispatchReply();
+    // Hands an accepted reply (its bytes, and the ledger number of the first request sent after it
+    // began) to what waits for it.
+    void DispatchReply(const QByteArray& reply, qint64 firstSeq);
     // Closes the serial port silently when the window closes with it open.
     void CloseSerialLinkForExit();
     // The ticks' pace. While nothing waits (no reply being collected, no sweep, no write) a tick

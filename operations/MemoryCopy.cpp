@@ -1,3 +1,4 @@
+#include "app/ErrorBox.h"
 #include "app/Main.h"
 #include "app/NumConv.h"
 #include "link/ClientSocket.h"
@@ -5,6 +6,7 @@
 #include "operations/MemoryCopyPlan.h"
 #include "operations/MemoryTextBox.h"
 #include "operations/OperationState.h"
+#include "operations/PendingMarks.h"
 #include "protocol/Frames.h"
 #include "widgets/DsFancyButton.h"
 
@@ -16,6 +18,11 @@ constexpr qint32 kRetryPeriodTicks = 20;
 constexpr qint32 kRetryLimit = 10;
 
 const QString kNotConnected = QStringLiteral("통신연결이 안되었습니다!");
+
+QString SweepFailureText(bool reading) {
+    return reading ? QStringLiteral("Read Parameter Fail!! Please Check Connection!!")
+                   : QStringLiteral("Write Parameter Fail!! Please Check Connection!!");
+}
 
 // The slave ID is converted at every request, so that a text that is not a number fails there.
 quint8 SlaveId(const TEdit& box) {
@@ -156,7 +163,8 @@ void TFMmain::CommWriteROM(int Index) {
     TXCommand(OpState.BlockRequest);
 }
 
-void TFMmain::SweepReply(const TRequestLedger::TSettled& settled, quint8 function) {
+void TFMmain::SweepReply(const TRequestLedger::TSettled& settled, const QByteArray& reply) {
+    const quint8 function = reply.size() > 1 ? quint8(reply[1]) : 0;
     if (OpState.MemoryJob != 1 && OpState.MemoryJob != 2) {
         OpState.ResendFlag = false;
         return;
@@ -189,7 +197,7 @@ void TFMmain::SweepReply(const TRequestLedger::TSettled& settled, quint8 functio
     OpState.ResendFlag = false;
     if (reading) {
         OpState.ReadAck = true;
-        RxDataSave();
+        RxDataSave(reply);
         ++OpState.ReadBlockNo;
     } else {
         OpState.WriteAck = true;
@@ -244,14 +252,21 @@ void TFMmain::FailSweep() {
     const bool reading = OpState.MemoryJob == 1;
     OpState.MemoryJob = 0;
     OpState.Resyncing = false;
-    showMessage_x(reading ? QStringLiteral("Read Parameter Fail!! Please Check Connection!!")
-                          : QStringLiteral("Write Parameter Fail!! Please Check Connection!!"));
+    showMessage_x(SweepFailureText(reading));
 }
 
 void TFMmain::EndLinkSession() {
-    if (OpState.MemoryJob == 1 || OpState.MemoryJob == 2)
-        FailSweep();
-    FailPendingWrites();
+    const bool sweep = OpState.MemoryJob == 1 || OpState.MemoryJob == 2;
+    const bool reading = OpState.MemoryJob == 1;
+    if (sweep) {
+        OpState.MemoryJob = 0;
+        OpState.Resyncing = false;
+    }
+    const TPendingWrite write = EndPendingWrites();
+    if (sweep)
+        showMessage_x(SweepFailureText(reading));
+    if (write != TPendingWrite::None)
+        ShowPlainMessage(WriteResultText(write, false));
 }
 
 void TFMmain::Timer50Timer() {

@@ -5,7 +5,7 @@
 #include "operations/OperationState.h"
 #include "protocol/Qb_lib02.h"
 
-void TFMmain::RxDataSave() {
+void TFMmain::RxDataSave(const QByteArray& reply) {
     // The byte count field is not consulted: the block's own length is taken, and the receive
     // path hands over only replies long enough to carry it.
     constexpr int kDataStart = 3;
@@ -14,9 +14,9 @@ void TFMmain::RxDataSave() {
     for (int i = 0; i < OpState.ReadLen; ++i) {
         const qsizetype from = kDataStart + i;
         const qsizetype to = OpState.ReadAddr + i;
-        if (from >= OpState.RcvBuf.size() || to >= TOperationState::kImageSize)
+        if (from >= reply.size() || to >= TOperationState::kImageSize)
             break;
-        const auto b = quint8(OpState.RcvBuf[from]);
+        const auto b = quint8(reply[from]);
         OpState.MemImage[size_t(to)] = b;
         hex += ByteToHexStr(b);
     }

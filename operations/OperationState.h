@@ -22,7 +22,6 @@ struct TOperationState {
     qint32 RcvQuietTicks = 0;  // serial: Timer10 ticks since the last chunk arrived
     qint32 RcvTicks = 0;       // serial: Timer10 ticks since the first chunk arrived
     QString RcvStr;            // serial: one character per byte; LAN: two hex digits per byte
-    QByteArray RcvBuf;         // the reply being examined, as bytes
     qint64 RcvFirstSeq = 0;    // the ledger number of the first request sent after its first byte
 
     // Memory copy sweep.

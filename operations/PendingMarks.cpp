@@ -18,6 +18,24 @@ bool AnyWritePending() {
            OpState.HourWritePending;
 }
 
+TPendingWrite EndPendingWrites() {
+    const TPendingWrite write = OpState.SuffixWritePending || OpState.BoardSuffixWritePending
+                                    ? TPendingWrite::Suffix
+                                : OpState.HourWritePending ? TPendingWrite::Hour
+                                                           : TPendingWrite::None;
+    OpState.SuffixWritePending = false;
+    OpState.BoardSuffixWritePending = false;
+    OpState.HourWritePending = false;
+    OpState.PendingMarkTicks = 0;
+    return write;
+}
+
+QString WriteResultText(TPendingWrite write, bool done) {
+    if (write == TPendingWrite::Hour)
+        return done ? QStringLiteral("Hour 쓰기 완료!!") : QStringLiteral("Hour 쓰기 에러 발생!!");
+    return done ? QStringLiteral("Suffix 쓰기 완료!!") : QStringLiteral("Suffix 쓰기 에러 발생!!");
+}
+
 bool TFMmain::ExpirePendingMarks() {
     if (!AnyWritePending()) {
         OpState.PendingMarkTicks = 0;
@@ -28,24 +46,14 @@ bool TFMmain::ExpirePendingMarks() {
     // Bytes that are being collected are the awaited reply, however late: it is handled first.
     if (OpState.PendingMarkTicks < kPendingMarkLifeTicks || OpState.RcvActive)
         return false;
+    // The write ends before anything can open a box (a failed send shows one too): ticks handled
+    // while one is open find nothing waiting.
+    const TPendingWrite write = EndPendingWrites();
     // The write's request stays open: its echo may still come, and would be taken for the next
     // write of the same kind, whose echo is the same. A communication test settles the line, as
     // its answer can only come after every earlier one.
     if (IsLinkOpen() && OpState.Requests.AnyOpenBesidesTests())
         TXCommand(BuildCommTestRequest(SlaveIdFromText(ED_Addr->text())));
-    FailPendingWrites();
+    ShowPlainMessage(WriteResultText(write, false));
     return true;
-}
-
-void TFMmain::FailPendingWrites() {
-    if (!AnyWritePending())
-        return;
-    // The state is final before the box opens: ticks handled meanwhile find nothing waiting.
-    const bool suffix = OpState.SuffixWritePending || OpState.BoardSuffixWritePending;
-    OpState.SuffixWritePending = false;
-    OpState.BoardSuffixWritePending = false;
-    OpState.HourWritePending = false;
-    OpState.PendingMarkTicks = 0;
-    ShowPlainMessage(suffix ? QStringLiteral("Suffix 쓰기 에러 발생!!")
-                            : QStringLiteral("Hour 쓰기 에러 발생!!"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // A suffix, board suffix or hour write waits for its reply. The controller answers within a few
@@ -13,3 +14,13 @@ void MarkPending(bool& mark);
 
 // True while any of the three marks is set.
 bool AnyWritePending();
+
+// The kind of write that waited for its reply.
+enum class TPendingWrite { None, Suffix, Hour };
+
+// Clears the three marks and returns the kind of write that waited: a suffix or board suffix
+// write before an hour write, as their messages are chosen.
+TPendingWrite EndPendingWrites();
+
+// The box text of a write's result: "... 쓰기 완료!!" when done, else "... 쓰기 에러 발생!!".
+QString WriteResultText(TPendingWrite write, bool done);

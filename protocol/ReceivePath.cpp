@@ -128,59 +128,53 @@ void TFMmain::RCVDataHandle() {
     const TReplyText reply = RGChoice->ItemIndex() == 0 ? DecodeSerialReply(OpState.RcvStr)
                                                         : DecodeLanReply(OpState.RcvStr);
     Mm_RX->appendPlainText(reply.MonitorLine);
-    OpState.RcvBuf = reply.Bytes;
 
-    const int replySlave = OpState.RcvBuf.isEmpty() ? 0 : quint8(OpState.RcvBuf[0]);
-    // The full integer is compared: a slave ID setting outside 0..255 never matches.
-    bool keepMarks = false;
-    if (replySlave == StrToInt(ED_Addr->text())) {
-        if (Check_CRC16(AsBytes(OpState.RcvBuf))) {
-            keepMarks = DispatchReply();
-        } else {
-            OpState.ResendFlag = true;
-        }
-        OpState.RcvBuf.clear();
-    }
-    if (!keepMarks) {
-        OpState.SuffixWritePending = false;
-        OpState.BoardSuffixWritePending = false;
-        OpState.HourWritePending = false;
-    }
+    const int replySlave = reply.Bytes.isEmpty() ? 0 : quint8(reply.Bytes[0]);
+    // The full integer is compared: a slave ID setting outside 0..255 never matches. A setting
+    // that is not a number ends the handling here, and the reply stays to be completed.
+    const bool fromSlave = replySlave == StrToInt(ED_Addr->text());
+    // The reply leaves the shared state before anything it leads to can open a box, whose event
+    // loop goes on collecting: bytes that arrive while the box is open begin the next reply, with
+    // their own first request, instead of being glued to this one.
+    const qint64 firstSeq = OpState.RcvFirstSeq;
     OpState.RcvStr.clear();
+    if (fromSlave && Check_CRC16(AsBytes(reply.Bytes))) {
+        DispatchReply(reply.Bytes, firstSeq);
+        return;
+    }
+    if (fromSlave)
+        OpState.ResendFlag = true;
+    // Whatever the write's answer was, it will not come any more.
+    EndPendingWrites();
 }
 
-bool TFMmain::DispatchReply() {
-    const quint8 function = OpState.RcvBuf.size() > 1 ? quint8(OpState.RcvBuf[1]) : 0;
-    const TRequestLedger::TSettled settled =
-        OpState.Requests.Settle(OpState.RcvBuf, OpState.RcvFirstSeq);
-    if (AnyWritePending()) {
-        // A pending write takes the reply unless it answers a request sent before the write: that
-        // one came first, and the write's own answer may still follow. Success is the write's own
-        // answer; anything else means that answer will not come.
-        // An earlier write of the same kind gives the same echo, and the controller answers in
-        // order: the echo is that earlier write's, however late, and says nothing of this one.
-        const bool own = settled.Found && settled.Seq == OpState.PendingMarkSeq;
-        const bool earlier = settled.Found && !own && settled.Seq < OpState.PendingMarkSeq;
-        if (earlier) {
-            if (OpState.MemoryJobActive)
-                SweepReply(settled, function);
-            return true;
-        }
-        const bool done = function == 16 && own;
-        if (OpState.SuffixWritePending || OpState.BoardSuffixWritePending) {
-            ShowPlainMessage(done ? QStringLiteral("Suffix 쓰기 완료!!")
-                                  : QStringLiteral("Suffix 쓰기 에러 발생!!"));
-        } else {
-            ShowPlainMessage(done ? QStringLiteral("Hour 쓰기 완료!!")
-                                  : QStringLiteral("Hour 쓰기 에러 발생!!"));
-        }
-        // A reply to a request sent after the write is that request's answer as well.
-        if (!settled.Found || own)
-            return false;
+void TFMmain::DispatchReply(const QByteArray& reply, qint64 firstSeq) {
+    const quint8 function = reply.size() > 1 ? quint8(reply[1]) : 0;
+    const TRequestLedger::TSettled settled = OpState.Requests.Settle(reply, firstSeq);
+    if (!AnyWritePending()) {
+        if (OpState.MemoryJobActive)
+            SweepReply(settled, reply);
+        return;
     }
-    if (OpState.MemoryJobActive)
-        SweepReply(settled, function);
-    return false;
+    // A pending write takes the reply unless it answers a request sent before the write: that
+    // one came first, and the write's own answer may still follow. Success is the write's own
+    // answer; anything else means that answer will not come.
+    // An earlier write of the same kind gives the same echo, and the controller answers in
+    // order: the echo is that earlier write's, however late, and says nothing of this one.
+    const bool own = settled.Found && settled.Seq == OpState.PendingMarkSeq;
+    const bool earlier = settled.Found && !own && settled.Seq < OpState.PendingMarkSeq;
+    if (earlier) {
+        if (OpState.MemoryJobActive)
+            SweepReply(settled, reply);
+        return;
+    }
+    // The write ends, and a reply to a request sent after it (that request's answer as well)
+    // goes to the sweep, before the result box opens: the ticks and replies handled while the
+    // operator reads it find the write over and the sweep on its next step.
+    const TPendingWrite write = EndPendingWrites();
+    if (settled.Found && !own && OpState.MemoryJobActive)
+        SweepReply(settled, reply);
+    ShowPlainMessage(WriteResultText(write, function == 16 && own));
 }
 
 void TFMmain::BT_RXClearClick() {

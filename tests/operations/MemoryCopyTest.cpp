@@ -337,6 +337,46 @@ TEST_F(MemoryCopy, ReleasingTheLinkEndsTheSweepWithItsFailure) {
     }
 }
 
+// On the LAN as on the serial link: "해 제" in the middle of a sweep ends it with its failure, and
+// the next connection, to whatever controller, hears nothing of it.
+TEST_F(MemoryCopy, ReleasingTheLanLinkEndsTheSweepWithItsFailure) {
+    ConnectLan();
+    HoldTimers();
+    const auto expectSent = [](QTcpSocket* peer, const QByteArray& frame) {
+        ASSERT_TRUE(WaitUntil([&] { return peer->bytesAvailable() >= frame.size(); }));
+        EXPECT_EQ(peer->readAll().toHex(' '), frame.toHex(' '));
+    };
+    Click(W->BT_Read);
+    expectSent(Peer, FirstRead);
+    const QByteArray block0 = ReadReply(Data(32, 0x10));
+    Peer->write(block0);
+    Peer->flush();
+    ASSERT_TRUE(WaitUntil([&] { return OpState.RcvStr.size() == 2 * block0.size(); }));
+    Tick10(11);
+    expectSent(Peer, ReadRequest(32, 32));
+    Dialogs.Clear();
+    Dialogs.Answer(QStringLiteral("확인"));
+    Dialogs.Answer(QStringLiteral("확인"));
+    QTest::mouseClick(W->BT_DisConnect, Qt::LeftButton);
+    EXPECT_EQ(Dialogs.Texts(), (QStringList{ReadFail, QStringLiteral("연결 해제되었습니다!")}));
+    EXPECT_EQ(OpState.MemoryJob, 0);
+
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    W->ED_Port->setText(QString::number(other.serverPort()));
+    Dialogs.Answer(QStringLiteral("확인"));
+    QTest::mouseClick(W->BT_Connect, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return W->IsLinkOpen() && other.hasPendingConnections(); }));
+    QTcpSocket* b = other.nextPendingConnection();
+    HoldTimers();
+    Tick10(1);
+    Tick50(21 * 3);
+    EXPECT_FALSE(b->bytesAvailable() > 0 || b->waitForReadyRead(150))
+        << "nothing of the old sweep is sent: " << b->readAll().toHex(' ').toStdString();
+    EXPECT_EQ(Memory(), QString::fromLatin1(Data(32, 0x10).toHex().toUpper()));
+    EXPECT_FALSE(Dialogs.Texts().contains(QStringLiteral("Reading OK!!")));
+}
+
 // The plan is the one of the model the sweep started with; the list counts from the next sweep.
 TEST_F(MemoryCopy, AModelChosenDuringASweepCountsFromTheNextSweep) {
     ConnectSerial();

@@ -63,9 +63,33 @@ TEST_F(ReceivePath, AcceptedWriteReplyReportsTheSuffixWriteOnceAndClearsTheMarks
     EXPECT_FALSE(OpState.BoardSuffixWritePending);
     EXPECT_FALSE(OpState.HourWritePending);
     EXPECT_TRUE(OpState.RcvStr.isEmpty());
-    EXPECT_TRUE(OpState.RcvBuf.isEmpty());
     Tick10(30);  // nothing more is shown
     EXPECT_EQ(Dialogs.Seen().size(), 2);
+}
+
+// The result box runs the event loop while the operator reads it: the answer to the test sent
+// after the write, arriving meanwhile, is a reply of its own, neither glued to the echo nor
+// thrown away with it.
+TEST_F(ReceivePath, BytesArrivingWhileAResultBoxIsOpenAreTheNextReply) {
+    ConnectSerial();
+    HoldTimers();
+    Pending(OpState.SuffixWritePending);
+    Guard([&] { W->TXCommand(QByteArray::fromHex("01040000002CF1D7")); });
+    const QByteArray answer = Frame(QByteArray::fromHex("010458") + QByteArray(88, '\x07'));
+    Dialogs.AnswerSlowly(std::chrono::milliseconds(0), QStringLiteral("OK"), [&] {
+        Pty->Send(answer);
+        EXPECT_TRUE(WaitUntil([&] { return OpState.RcvStr.size() >= answer.size(); }));
+        EXPECT_EQ(OpState.RcvStr.size(), answer.size());
+        Tick10(11);
+    });
+    SerialReply(WriteReply);
+    ASSERT_TRUE(WaitUntil([&] { return Dialogs.SlowAnswer().answered; }));
+    EXPECT_EQ(Dialogs.SlowAnswer().text, QStringLiteral("Suffix 쓰기 완료!!"));
+    EXPECT_EQ(RxLines(), (QStringList{QStringLiteral("01 10 CF F1 00 00 AE EE "),
+                                      QString::fromLatin1(answer.toHex(' ').toUpper()) + u' '}));
+    EXPECT_FALSE(OpState.ResendFlag) << "the answer's CRC was found good";
+    EXPECT_FALSE(OpState.Requests.AnyOpenBesidesTests());
+    EXPECT_EQ(Dialogs.Seen().size(), 2) << Dialogs.Texts().join(u'|').toStdString();
 }
 
 TEST_F(ReceivePath, DispatchByPendingMarkAndFunctionCode) {

@@ -100,6 +100,30 @@ void DialogAnswerer::AnswerWith(std::function<void(QWidget*)> action) {
     FAnswers.push_back(std::move(action));
 }
 
+void DialogAnswerer::AnswerSlowly(std::chrono::milliseconds open, const QString& buttonCaption,
+                                  std::function<void()> atOpen,
+                                  std::function<void()> beforeAnswer) {
+    FLeftOpen = LeftOpen();
+    AnswerWith([=, this](QWidget* w) {
+        FLeftOpen = LeftOpen();
+        FLeftOpen.text = FSeen.last().text;
+        const qsizetype seen = FSeen.size();
+        if (atOpen)
+            atOpen();
+        // The answer comes from a timer, so that the dialog's own event loop runs meanwhile; a
+        // dialog opened on top of it is recorded and answered by Poll as any other.
+        QTimer::singleShot(open, Qt::PreciseTimer, this, [=, this, box = QPointer<QWidget>(w)] {
+            for (const Shown& s : FSeen.mid(seen))
+                FLeftOpen.shownMeanwhile.append(s.text);
+            if (beforeAnswer)
+                beforeAnswer();
+            if (box)
+                Press(box, buttonCaption);
+            FLeftOpen.answered = true;
+        });
+    });
+}
+
 QStringList DialogAnswerer::Texts() const {
     QStringList texts;
     for (const Shown& s : FSeen)

@@ -46,6 +46,19 @@ public:
     // Presses the visible button with this caption (or the close box) on a dialog.
     static void Press(QWidget* dialog, const QString& buttonCaption);
     void AnswerWith(std::function<void(QWidget*)> action);
+    // A slow operator: the next dialog stays open for this long while events go on being handled
+    // (the window's timers, replies, link events), then gets this answer. atOpen runs as the dialog
+    // shows (to act while it is open, or to note what came before it); beforeAnswer runs just
+    // before it is answered, while it is still open.
+    void AnswerSlowly(std::chrono::milliseconds open, const QString& buttonCaption,
+                      std::function<void()> atOpen = {}, std::function<void()> beforeAnswer = {});
+    // What the last slowly answered dialog saw.
+    struct LeftOpen {
+        bool answered = false;
+        QString text;                // the dialog left open
+        QStringList shownMeanwhile;  // every dialog shown while it was open
+    };
+    const LeftOpen& SlowAnswer() const { return FLeftOpen; }
     // Answers the next file dialog with this file, pasted into its name box as an operator does.
     void AnswerFileDialog(const QString& path);
     // Clicks into a file dialog's name box, replaces its text with the path as a paste does, waits
@@ -72,6 +85,7 @@ private:
     QList<QPointer<QWidget>> FHandled;
     std::deque<std::function<void(QWidget*)>> FAnswers;
     QList<Shown> FSeen;
+    LeftOpen FLeftOpen;
 };
 
 // Processes events until pred() holds or the deadline passes; returns pred().

@@ -64,3 +64,27 @@ QByteArray LinkedWindowFixture::Frame(const QByteArray& withoutCrc) const {
     frame.append(char(CRC16High(AsBytes(withoutCrc), n)));
     return frame;
 }
+
+QByteArray LinkedWindowFixture::TakeSent() {
+    if (Pty)
+        return Pty->Drain();
+    if (Peer == nullptr && Listener && Listener->hasPendingConnections())
+        Peer = Listener->nextPendingConnection();
+    if (Peer == nullptr)
+        return {};
+    // A connection just taken from the listener has not looked at its socket yet.
+    if (Peer->bytesAvailable() == 0)
+        Peer->waitForReadyRead(50);
+    return Peer->readAll();
+}
+
+void LinkedWindowFixture::LeaveNextBoxOpen(const QString& button) {
+    SentWhileOpen.clear();
+    Dialogs.AnswerSlowly(
+        kLeftOpen, button, [this] { TakeSent(); }, [this] { SentWhileOpen = TakeSent(); });
+}
+
+bool LinkedWindowFixture::WaitForBoxLeftOpen() {
+    return WaitUntil([&] { return Dialogs.SlowAnswer().answered; },
+                     kLeftOpen + std::chrono::seconds(10));
+}

@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
 #include <memory>
 
 #include "support/MainWindowFixture.h"
@@ -23,6 +24,20 @@ protected:
     bool WaitForReplyStart();
 
     QByteArray Frame(const QByteArray& withoutCrc) const;  // appends the CRC
+
+    // A slow operator: the next box stays open for a few seconds, longer than any period the
+    // window counts (a write's lifetime and a sweep's retry period are about a second each; idle,
+    // the timers tick ten times slower), while the window's timers run; then it is confirmed
+    // with this button. Whatever the program sends the controller meanwhile is kept in
+    // SentWhileOpen; the boxes shown meanwhile are in Dialogs.SlowAnswer().
+    static constexpr std::chrono::milliseconds kLeftOpen{3000};
+    void LeaveNextBoxOpen(const QString& button);
+    // Waits until that box has been answered.
+    bool WaitForBoxLeftOpen();
+    QByteArray SentWhileOpen;
+
+    // Whatever the program has sent the controller and the test has not read yet.
+    QByteArray TakeSent();
 
     std::unique_ptr<RawPty> Pty;
     std::unique_ptr<QTcpServer> Listener;
