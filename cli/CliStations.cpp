@@ -172,6 +172,10 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
         s.Process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kCliProgressVariable), QStringLiteral("1"));
+        QStringList linkArguments = ArgumentsFor(arguments, option, s.Item);
+        if (args.Has(QStringLiteral("store")))
+            linkArguments = ArgumentsFor(linkArguments, QStringLiteral("store"),
+                                         StoreUrlForLinkRun(plan.StoreUrl, env));
         s.Process->setProcessEnvironment(env);
         // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on once.
         s.Process->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -191,8 +195,7 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
                 if (--running == 0)
                     loop.quit();
             });
-        s.Process->start(QCoreApplication::applicationFilePath(),
-                         ArgumentsFor(arguments, option, s.Item));
+        s.Process->start(QCoreApplication::applicationFilePath(), linkArguments);
         ++running;
     }
     board.Draw();
