@@ -611,7 +611,8 @@ TCliRun AddSeriesTo(const QString& store, const QString& name, int first, int la
 
 // Two plant PCs adding series of the same year and company at the same moment: the check for an
 // overlapping range and the insert are one step, so one of them is refused. The test holds the
-// series table while both start, so that both have passed their start before either goes on.
+// series table against writes (reads pass) until both wait, so that without that step both
+// would have checked before either inserts.
 TEST(ProductionStores, SeriesAddedAtOnceOnAServerNeverOverlap) {
     TPostgresServer server;
     ASSERT_TRUE(server.Started()) << server.Error().toStdString();
@@ -623,7 +624,7 @@ TEST(ProductionStores, SeriesAddedAtOnceOnAServerNeverOverlap) {
     QProcess holder;
     holder.start(QStringLiteral("psql"), server.PsqlArguments());
     ASSERT_TRUE(holder.waitForStarted());
-    holder.write("BEGIN;\nLOCK TABLE series IN ACCESS EXCLUSIVE MODE;\nSELECT 'locked';\n");
+    holder.write("BEGIN;\nLOCK TABLE series IN SHARE MODE;\nSELECT 'locked';\n");
     QDeadlineTimer deadline(10s);
     QByteArray said;
     while (!said.contains("locked") && !deadline.hasExpired() && holder.waitForReadyRead(100))
