@@ -467,8 +467,9 @@ TPlan MakePlan(const TCliArgs& args) {
 
     if (args.Has(QStringLiteral("store")) || args.Command == QStringLiteral("program") ||
         IsStoreCommand(args.Command)) {
-        plan.StoreUrl = args.Has(QStringLiteral("store")) ? args.Value(QStringLiteral("store"))
-                                                          : TProductionStore::DefaultUrl();
+        plan.StoreUrl = args.Has(QStringLiteral("store"))
+                            ? StoreUrlGiven(args.Value(QStringLiteral("store")))
+                            : TProductionStore::DefaultUrl();
         CheckStoreUrl(plan.StoreUrl);
     }
     if (IsStoreCommand(args.Command)) {

@@ -42,7 +42,8 @@ private:
     QFile FFile;
 };
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
+// A CSV field: quoted when it holds a comma, a quote or a line break, and preceded by ' when a
+// spreadsheet would take it for a formula (it begins with =, +, -, @, a tab or a carriage return).
 QString CsvField(const QString& text);
 // Local time with its offset from UTC: 2026-12-10T08:50:00.123+01:00.
 QString LocalTimeWithZone();

@@ -179,6 +179,10 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
         s.Process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kCliProgressVariable), QStringLiteral("1"));
+        QStringList linkArguments = ArgumentsFor(arguments, option, s.Item);
+        if (args.Has(QStringLiteral("store")))
+            linkArguments = ArgumentsFor(linkArguments, QStringLiteral("store"),
+                                         StoreUrlForLinkRun(plan.StoreUrl, env));
         s.Process->setProcessEnvironment(env);
         // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on. The
         // stop signals wait, blocked, until the link's run has its handlers in place.
@@ -230,7 +234,7 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
             });
         ++running;
         s.Process->start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
-                         ArgumentsFor(arguments, option, s.Item));
+                         linkArguments);
     }
     board.Draw();
     // Every signal to this run is passed on to every link's run: the first stops each after its

@@ -1,10 +1,14 @@
 #include "cli/ProductionStore.h"
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -12,6 +16,11 @@
 #include <QUrlQuery>
 #include <QVariant>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "cli/CliArgs.h"
 
@@ -34,12 +43,36 @@ struct TStoreUrl {
     QString Database;
     QString User;
     QString Password;
+    std::map<QString, QString> Parameters;  // libpq's, passed on as they are
+};
+
+// The query parameters a plant may need on its way to the server: TLS, Kerberos, the time to
+// connect, the names it shows. Anything else (a misspelt sslmode above all) is refused rather
+// than dropped: a connection without the TLS that was asked for must not succeed.
+const QStringList kPassedParameters = {
+    QStringLiteral("sslmode"),
+    QStringLiteral("sslrootcert"),
+    QStringLiteral("sslcert"),
+    QStringLiteral("sslkey"),
+    QStringLiteral("sslcrl"),
+    QStringLiteral("sslcrldir"),
+    QStringLiteral("sslsni"),
+    QStringLiteral("ssl_min_protocol_version"),
+    QStringLiteral("ssl_max_protocol_version"),
+    QStringLiteral("gssencmode"),
+    QStringLiteral("krbsrvname"),
+    QStringLiteral("channel_binding"),
+    QStringLiteral("connect_timeout"),
+    QStringLiteral("application_name"),
+    QStringLiteral("target_session_attrs"),
+    QStringLiteral("passfile"),
 };
 
 TStoreUrl ParseUrl(const QString& url) {
+    const QString shown = MaskedStoreUrl(url);
     const ECliUsage malformed(QStringLiteral("--store: '%1' is neither sqlite:PATH nor "
                                              "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME")
-                                  .arg(url));
+                                  .arg(shown));
     TStoreUrl parts;
     if (url.startsWith(QStringLiteral("sqlite:"))) {
         parts.Sqlite = true;
@@ -53,7 +86,22 @@ TStoreUrl ParseUrl(const QString& url) {
         throw malformed;
     const QUrl parsed(url, QUrl::StrictMode);
     parts.Database = parsed.path().mid(1);
-    const QString socketFolder = QUrlQuery(parsed).queryItemValue(QStringLiteral("host"));
+    QString socketFolder;
+    for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded)) {
+        if (key == QStringLiteral("host")) {
+            socketFolder = value;
+        } else if (!kPassedParameters.contains(key)) {
+            throw ECliUsage(QStringLiteral("--store: parameter '%1' is not passed on to the server "
+                                           "(host, %2 are)")
+                                .arg(key, kPassedParameters.join(QStringLiteral(", "))));
+        } else if (value.isEmpty() || value.contains(u';')) {
+            // Qt's driver joins the options with semicolons: one inside a value would split it.
+            throw ECliUsage(
+                QStringLiteral("--store: parameter '%1' needs a value without ';'").arg(key));
+        } else {
+            parts.Parameters[key] = value;
+        }
+    }
     parts.Host = socketFolder.isEmpty() ? parsed.host() : socketFolder;
     parts.Port = parsed.port();
     parts.User = parsed.userName();
@@ -64,10 +112,163 @@ TStoreUrl ParseUrl(const QString& url) {
     return parts;
 }
 
+// A value in libpq's key=value notation.
+QString ConnValue(QString value) {
+    value.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    value.replace(QStringLiteral("'"), QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+// How long one store operation may wait for the server. A server that stops answering without
+// closing the connection (a cut cable, a stopped machine) would otherwise hold the run forever:
+// TCP keepalives do not fire while the peer's kernel still acknowledges, and the server's own
+// timeouts do not run while the server does not. Tests shorten it.
+int StoreDeadlineMs() {
+    const int asked = qEnvironmentVariableIntValue("QUORRIN_STORE_DEADLINE_MS");
+    return asked > 0 ? asked : 20000;
+}
+
+using TPqSocket = int (*)(const void*);
+
+// libpq's PQsocket, from the copy Qt's driver has loaded: this program links no database
+// library of its own.
+TPqSocket PqSocket() {
+    static const TPqSocket function = [] {
+        void* libpq = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        return libpq ? reinterpret_cast<TPqSocket>(::dlsym(libpq, "PQsocket")) : nullptr;
+    }();
+    return function;
+}
+
+// Cuts the connection under a store operation that has waited longer than its deadline: the
+// blocked call then fails, and the run ends as with any store that went away.
+class TStoreWatchdog {
+public:
+    TStoreWatchdog(QSqlDriver* driver, int deadlineMs)
+        : FDriver(driver), FDeadline(deadlineMs), FThread([this] { Watch(); }) {}
+    ~TStoreWatchdog() {
+        {
+            std::lock_guard lock(FMutex);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    void Arm() {
+        {
+            std::lock_guard lock(FMutex);
+            FArmed = true;
+            FDue = std::chrono::steady_clock::now() + FDeadline;
+        }
+        FWake.notify_all();
+    }
+    void Disarm() {
+        std::lock_guard lock(FMutex);
+        FArmed = false;
+    }
+    bool Fired() const { return FFired; }
+    int DeadlineMs() const { return int(FDeadline.count()); }
+
+private:
+    void Watch() {
+        std::unique_lock lock(FMutex);
+        while (!FQuit) {
+            if (!FArmed) {
+                FWake.wait(lock);
+            } else if (FWake.wait_until(lock, FDue) == std::cv_status::timeout && FArmed &&
+                       std::chrono::steady_clock::now() >= FDue) {
+                FArmed = false;
+                FFired = true;
+                Cut();
+            }
+        }
+    }
+    // The driver's handle is the PGconn it made when it connected, which was long before a
+    // deadline can pass.
+    void Cut() {
+        const TPqSocket pqSocket = PqSocket();
+        const QVariant handle = FDriver->handle();
+        // PGconn is libpq's name for struct pg_conn; Qt registers the handle under either.
+        if (pqSocket == nullptr || !handle.isValid() ||
+            (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+             qstrcmp(handle.typeName(), "pg_conn*") != 0))
+            return;
+        const void* connection = *static_cast<void* const*>(handle.constData());
+        if (connection == nullptr)
+            return;
+        const int fd = pqSocket(connection);
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+
+    QSqlDriver* FDriver;
+    const std::chrono::milliseconds FDeadline;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FArmed = false;
+    bool FQuit = false;
+    std::atomic<bool> FFired{false};
+    std::chrono::steady_clock::time_point FDue;
+    std::thread FThread;
+};
+
+// Arms the watchdog, when there is one, for the length of one operation.
+class TArmed {
+public:
+    explicit TArmed(TStoreWatchdog* watchdog) : FWatchdog(watchdog) {
+        if (FWatchdog)
+            FWatchdog->Arm();
+    }
+    ~TArmed() {
+        if (FWatchdog)
+            FWatchdog->Disarm();
+    }
+    TArmed(const TArmed&) = delete;
+    TArmed& operator=(const TArmed&) = delete;
+
+private:
+    TStoreWatchdog* FWatchdog;
+};
+
 }  // namespace
 
 void CheckStoreUrl(const QString& url) {
     ParseUrl(url);
+}
+
+QString MaskedStoreUrl(const QString& url) {
+    const qsizetype start = url.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return url;
+    const qsizetype authority = start + 3;
+    qsizetype end = authority;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < authority)
+        return url;
+    const qsizetype colon = url.indexOf(u':', authority);
+    if (colon < 0 || colon > at)
+        return url;
+    return url.left(colon + 1) + QStringLiteral("***") + url.mid(at);
+}
+
+namespace {
+
+// A link's run gets the store URL with its password through this variable, and the masked URL
+// on its command line, which every user of the machine can read.
+constexpr const char* kLinkStoreVariable = "QUORRIN_LINK_STORE_URL";
+
+}  // namespace
+
+QString StoreUrlForLinkRun(const QString& url, QProcessEnvironment& environment) {
+    environment.insert(QString::fromLatin1(kLinkStoreVariable), url);
+    return MaskedStoreUrl(url);
+}
+
+QString StoreUrlGiven(const QString& given) {
+    const QString handed = qEnvironmentVariable(kLinkStoreVariable);
+    return !handed.isEmpty() && MaskedStoreUrl(handed) == given ? handed : given;
 }
 
 QString UtcNow() {
@@ -76,27 +277,66 @@ QString UtcNow() {
 
 struct TProductionStore::TPrivate {
     QString Connection;
-    QString Url;
+    QString Url;  // as shown: without its password
     bool Sqlite = false;
+    QString Path;  // SQLite: the file, and which file it was when opened
+    bool Watched = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::unique_ptr<TStoreWatchdog> Watchdog;  // PostgreSQL
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
 
     ~TPrivate() {
         {
             QSqlDatabase db = Db();
-            if (db.isOpen())
+            if (db.isOpen()) {
+                TArmed armed(Watchdog.get());
                 db.close();
+            }
         }
+        Watchdog.reset();
         QSqlDatabase::removeDatabase(Connection);
     }
 
     [[noreturn]] void Fail(const QString& what, const QSqlError& error) const {
+        if (Watchdog && Watchdog->Fired())
+            throw EStore(QStringLiteral("store %1: %2: no answer from the server within %3 s")
+                             .arg(Url, what)
+                             .arg(Watchdog->DeadlineMs() / 1000.0));
         throw EStore(QStringLiteral("store %1: %2: %3").arg(Url, what, Describe(error)));
+    }
+
+    // A SQLite file deleted or replaced while open takes what is written to it nowhere: into a
+    // file no one will read again, or beside a copy whose counters are behind. Every write is
+    // preceded by a check that the path still names the file that is open.
+    void RememberFile() {
+        struct stat st {};
+        if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+            throw EStore(
+                QStringLiteral("store %1: the file was deleted while it was opened").arg(Url));
+        Device = st.st_dev;
+        Inode = st.st_ino;
+        Watched = true;
+    }
+    void CheckFile(const QString& what) const {
+        if (!Watched)
+            return;
+        struct stat st {};
+        if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+            throw EStore(QStringLiteral("store %1: %2: the file was deleted or renamed while in "
+                                        "use; nothing more is written to it")
+                             .arg(Url, what));
+        if (st.st_dev != Device || st.st_ino != Inode)
+            throw EStore(QStringLiteral("store %1: %2: the file was replaced by another while in "
+                                        "use; nothing more is written to it")
+                             .arg(Url, what));
     }
 
     // Runs a statement with its values bound in order; raises EStore on failure. One without
     // values is run as it is: PostgreSQL prepares no schema statement and no BEGIN.
     QSqlQuery Run(const QString& what, const QString& sql, const QVariantList& values = {}) const {
+        TArmed armed(Watchdog.get());
         QSqlQuery query(Db());
         if (values.isEmpty()) {
             if (!query.exec(sql))
@@ -111,14 +351,23 @@ struct TProductionStore::TPrivate {
             Fail(what, query.lastError());
         return query;
     }
+    // A statement that writes outside a transaction.
+    QSqlQuery Write(const QString& what, const QString& sql, const QVariantList& values) const {
+        CheckFile(what);
+        return Run(what, sql, values);
+    }
 
     // A transaction that writes: SQLite takes its write lock at the start, so that two stations
     // wait for each other instead of failing on an upgrade from a read lock.
     void Begin(const QString& what) const {
         Run(what, Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     }
-    void Commit(const QString& what) const { Run(what, QStringLiteral("COMMIT")); }
+    void Commit(const QString& what) const {
+        CheckFile(what);
+        Run(what, QStringLiteral("COMMIT"));
+    }
     void Rollback() const {
+        TArmed armed(Watchdog.get());
         QSqlQuery query(Db());
         query.exec(QStringLiteral("ROLLBACK"));
     }
@@ -127,6 +376,8 @@ struct TProductionStore::TPrivate {
     auto InTransaction(const QString& what, Body&& body) const {
         Begin(what);
         try {
+            // Checked under SQLite's write lock: the file is the one the counters are in.
+            CheckFile(what);
             if constexpr (std::is_void_v<decltype(body())>) {
                 body();
                 Commit(what);
@@ -191,15 +442,17 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
     std::unique_ptr<TProductionStore> store(new TProductionStore);
     store->d = std::make_unique<TPrivate>();
     TPrivate& d = *store->d;
-    d.Url = url;
+    d.Url = MaskedStoreUrl(url);
     d.Connection = QStringLiteral("quorrin-store-%1").arg(gConnections++);
     const TStoreUrl parts = ParseUrl(url);
     d.Sqlite = parts.Sqlite;
     const QString driver = parts.Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
-        throw EStore(QStringLiteral("store %1: Qt's %2 driver is not installed").arg(url, driver));
+        throw EStore(
+            QStringLiteral("store %1: Qt's %2 driver is not installed").arg(d.Url, driver));
     QSqlDatabase added = QSqlDatabase::addDatabase(driver, d.Connection);
     if (parts.Sqlite) {
+        d.Path = parts.Path;
         // The default store's folder is made on first use; a folder named by hand must exist.
         if (url == DefaultUrl())
             QDir().mkpath(QFileInfo(parts.Path).absolutePath());
@@ -215,16 +468,42 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
         // Without one, libpq takes the password from PGPASSWORD or ~/.pgpass.
         if (!parts.Password.isEmpty())
             added.setPassword(parts.Password);
-        // The server's notices (a table already there) are no message of this program's.
-        added.setConnectOptions(
-            QStringLiteral("connect_timeout=5;options=-cclient_min_messages=error"));
+        // A server that stops answering is given up on: the connection is tested by keepalives
+        // and unacknowledged data, statements and lock waits end on the server's side, and the
+        // watchdog cuts what none of these ends. The server's notices (a table already there)
+        // are no message of this program's.
+        std::map<QString, QString> options = {
+            {QStringLiteral("connect_timeout"), QStringLiteral("5")},
+            {QStringLiteral("keepalives"), QStringLiteral("1")},
+            {QStringLiteral("keepalives_idle"), QStringLiteral("5")},
+            {QStringLiteral("keepalives_interval"), QStringLiteral("2")},
+            {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+            {QStringLiteral("tcp_user_timeout"), QStringLiteral("15000")},
+            {QStringLiteral("options"),
+             QStringLiteral("-c client_min_messages=error -c statement_timeout=15000 "
+                            "-c lock_timeout=10000")},
+        };
+        for (const auto& [key, value] : parts.Parameters)
+            options[key] = value;
+        QStringList pairs;
+        for (const auto& [key, value] : options)
+            pairs << key + u'=' + ConnValue(value);
+        added.setConnectOptions(pairs.join(u';'));
+        d.Watchdog = std::make_unique<TStoreWatchdog>(added.driver(), StoreDeadlineMs());
     }
     QSqlDatabase db = d.Db();
-    if (!db.open())
+    bool opened = false;
+    QStringList tables;
+    {
+        TArmed armed(d.Watchdog.get());
+        opened = db.open();
+        if (opened)
+            tables = db.tables();
+    }
+    if (!opened)
         d.Fail(QStringLiteral("cannot open"), db.lastError());
 
     // The version is read before anything is written: a newer store is left exactly as it is.
-    const QStringList tables = db.tables();
     const bool made = tables.contains(QStringLiteral("quorrin_schema"));
     // Another program's database is never taken over: a SQLite file holds one program's tables,
     // and a PostgreSQL database may be shared, but not with tables of the names used here.
@@ -234,13 +513,13 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
     if (!made && foreign)
         throw EStore(QStringLiteral("store %1 holds another program's tables, not a production "
                                     "record")
-                         .arg(url));
+                         .arg(d.Url));
     if (made) {
         const int version = store->SchemaVersion();
         if (version > kSchemaVersion)
             throw EStore(QStringLiteral("store %1 has schema version %2, newer than this "
                                         "program's %3: use a newer quorrin-cli")
-                             .arg(url)
+                             .arg(d.Url)
                              .arg(version)
                              .arg(kSchemaVersion));
     }
@@ -254,9 +533,11 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
         d.CreateSchema();
     if (store->SchemaVersion() != kSchemaVersion)
         throw EStore(QStringLiteral("store %1: schema version %2 is not this program's %3")
-                         .arg(url)
+                         .arg(d.Url)
                          .arg(store->SchemaVersion())
                          .arg(kSchemaVersion));
+    if (d.Sqlite)
+        d.RememberFile();
     return store;
 }
 
@@ -270,6 +551,12 @@ int TProductionStore::SchemaVersion() {
 
 void TProductionStore::AddSeries(const TSeries& series) {
     d->InTransaction(QStringLiteral("adding a series"), [&] {
+        // The check for an overlapping range and the insert are one step for every station:
+        // under PostgreSQL's READ COMMITTED two sessions would both find no overlap and both
+        // insert. SQLite's write lock, taken at BEGIN, already serialises them.
+        if (!d->Sqlite)
+            d->Run(QStringLiteral("adding a series"),
+                   QStringLiteral("SELECT pg_advisory_xact_lock(2026121102)"));
         QSqlQuery same =
             d->Run(QStringLiteral("adding a series"),
                    QStringLiteral("SELECT COUNT(*) FROM series WHERE name = ?"), {series.Name});
@@ -375,15 +662,16 @@ int TProductionStore::TakeNumber(qint64 unit, const QString& seriesName) {
 }
 
 void TProductionStore::RecordSuffixOutcome(qint64 unit, const QString& outcome) {
-    d->Run(QStringLiteral("recording a suffix's outcome"),
-           QStringLiteral("UPDATE units SET suffix_outcome = ? WHERE id = ?"), {outcome, unit});
+    d->Write(QStringLiteral("recording a suffix's outcome"),
+             QStringLiteral("UPDATE units SET suffix_outcome = ? WHERE id = ?"), {outcome, unit});
 }
 
 void TProductionStore::FinishUnit(qint64 unit, const QJsonArray& steps, int exitStatus) {
-    d->Run(QStringLiteral("recording the end of a unit"),
-           QStringLiteral("UPDATE units SET ended_at = ?, steps = ?, exit_status = ? WHERE id = ?"),
-           {UtcNow(), QString::fromUtf8(QJsonDocument(steps).toJson(QJsonDocument::Compact)),
-            exitStatus, unit});
+    d->Write(
+        QStringLiteral("recording the end of a unit"),
+        QStringLiteral("UPDATE units SET ended_at = ?, steps = ?, exit_status = ? WHERE id = ?"),
+        {UtcNow(), QString::fromUtf8(QJsonDocument(steps).toJson(QJsonDocument::Compact)),
+         exitStatus, unit});
 }
 
 QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -96,7 +97,10 @@ public:
     static constexpr int kSchemaVersion = 1;
 
     // Opens the store a URL names, creating its schema on first use: "sqlite:PATH" or
-    // "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME[?host=/socket/folder]". Raises ECliUsage
+    // "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME[?host=/socket/folder&sslmode=...]" with
+    // libpq's connection parameters for TLS and the like. Messages show the URL without its
+    // password. A server that does not answer a store operation within a bound is given up on,
+    // as one that went away. Raises ECliUsage
     // for a URL that is not one of these, EStore when the store cannot be opened.
     static std::unique_ptr<TProductionStore> Open(const QString& url);
     // $XDG_DATA_HOME/Quorrin/production.sqlite, as a URL.
@@ -129,8 +133,16 @@ private:
     std::unique_ptr<TPrivate> d;
 };
 
-// Raises ECliUsage for a URL that names no store.
+// Raises ECliUsage for a URL that names no store, or that asks for a connection parameter this
+// program does not pass on to the server.
 void CheckStoreUrl(const QString& url);
+// The URL as it may be shown: its password, if any, replaced by ***.
+QString MaskedStoreUrl(const QString& url);
+// The store of a run on several links reaches each link's run through its environment, which
+// only its user can read; the URL returned, without the password, goes on its command line.
+QString StoreUrlForLinkRun(const QString& url, QProcessEnvironment& environment);
+// The store a --store value names: in a link's run, the URL its parent handed over.
+QString StoreUrlGiven(const QString& given);
 
 // Now in UTC, ISO 8601 with milliseconds: 2026-12-11T08:50:00.123Z.
 QString UtcNow();

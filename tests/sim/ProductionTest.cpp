@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "SimProcess.h"
 #include "support/PostgresServer.h"
@@ -279,6 +281,48 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
     }
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), readOnly});
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A newer store is refused as newer, before anything is written to it.
+    const QString newerSays = QStringLiteral(
+        "has schema version 2, newer than this program's 1: use a newer quorrin-cli");
+    EXPECT_TRUE(
+        Cli(program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + newer})
+            .Err.contains(newerSays));
+    if (Server) {
+        // A database shared with another program whose tables have the names used here, and a
+        // database of a newer schema: refused, and left as they are.
+        const QString schemaTables = QStringLiteral(
+            "SELECT string_agg(tablename, ' ' ORDER BY tablename) FROM pg_tables WHERE "
+            "schemaname = 'public'");
+        Server->Query(QStringLiteral("CREATE TABLE series (name TEXT PRIMARY KEY, title TEXT)"),
+                      QStringLiteral("theirs_series"));
+        Server->Query(QStringLiteral("CREATE TABLE units (id SERIAL PRIMARY KEY, started_at TEXT)"),
+                      QStringLiteral("theirs_units"));
+        ASSERT_EQ(Cli({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--store"),
+                       Server->Url(QStringLiteral("newer"))})
+                      .Exit,
+                  0);
+        Server->Query(QStringLiteral("UPDATE quorrin_schema SET version = 2"),
+                      QStringLiteral("newer"));
+        const std::tuple<QString, QString, QString> refusals[] = {
+            {QStringLiteral("theirs_series"), QStringLiteral("another program's tables"),
+             QStringLiteral("series")},
+            {QStringLiteral("theirs_units"), QStringLiteral("another program's tables"),
+             QStringLiteral("units")},
+            {QStringLiteral("newer"), newerSays, QStringLiteral("quorrin_schema series units")}};
+        for (const auto& [name, says, tables] : refusals) {
+            SCOPED_TRACE(name.toStdString());
+            const TCliRun run =
+                Cli(program + QStringList{QStringLiteral("--series=S"), QStringLiteral("--store"),
+                                          Server->Url(name)});
+            EXPECT_EQ(run.Exit, 8);
+            EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+            EXPECT_TRUE(run.Err.contains(says)) << run.Err.toStdString();
+            EXPECT_EQ(Server->Query(schemaTables, name), tables);
+        }
+        EXPECT_EQ(Server->Query(QStringLiteral("SELECT version FROM quorrin_schema"),
+                                QStringLiteral("newer")),
+                  QStringLiteral("2"));
+    }
     sim->WaitForLine(QStringLiteral("no such line"), 200ms);
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_EQ(FileBytes(notSqlite), notesBefore);
@@ -331,6 +375,14 @@ TEST_P(Production, StationsRunAtOnceAndAFailingOneStopsNoOther) {
     EXPECT_EQ(JsonArray(run.Out).size(), 9) << "one object for each link, as a run gives";
     EXPECT_EQ(run.Err,
               QStringLiteral("quorrin-cli: series M has 8 numbers left, fewer than the 9 links\n"));
+    // Exactly as many numbers left as links is enough: the runs start (and here find no link).
+    QStringList none;
+    for (int l = 0; l < 8; ++l)
+        none << Dir.filePath(QStringLiteral("ttyNone%1").arg(l));
+    run = Cli(WithStore(QStringList{QStringLiteral("--serial"), none.join(u','),
+                                    QStringLiteral("--slave=1"), QStringLiteral("program"),
+                                    QStringLiteral("--series=M")}));
+    EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
 }
 
 // Several stations at once, some killed at random moments (also between taking a number and
@@ -706,6 +758,334 @@ TEST(ProductionStores, TheDefaultFileAndAServersPasswordFromEachPlace) {
     pgpass.close();
     pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(listOn(url).Exit, 0);
+}
+
+// What the processes of a run on several links show to every user of the machine: the command
+// lines of the children of a process.
+QStringList ChildCommandLines(qint64 parent) {
+    QStringList lines;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toLongLong() != parent)
+            continue;
+        QByteArray cmdline = FileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        lines << QString::fromUtf8(cmdline.replace('\0', ' '));
+    }
+    return lines;
+}
+
+QString WriteImage(const QTemporaryDir& dir) {
+    QFile image(dir.filePath(QStringLiteral("golden.txt")));
+    EXPECT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(4096, '\x3A').toHex());
+    return image.fileName();
+}
+
+TCliRun AddSeriesTo(const QString& store, const QString& name, int first, int last) {
+    return RunCli({QStringLiteral("series"), QStringLiteral("add"), name,
+                   QStringLiteral("--year=N"), QStringLiteral("--company=A"),
+                   QStringLiteral("--first=%1").arg(first), QStringLiteral("--last=%1").arg(last),
+                   QStringLiteral("--store"), store});
+}
+
+// Two plant PCs adding series of the same year and company at the same moment: the check for an
+// overlapping range and the insert are one step, so one of them is refused. The test holds the
+// series table against writes (reads pass) until both wait, so that without that step both
+// would have checked before either inserts.
+TEST(ProductionStores, SeriesAddedAtOnceOnAServerNeverOverlap) {
+    TPostgresServer server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    const QString url = server.Url();
+    ASSERT_EQ(
+        RunCli({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--store"), url})
+            .Exit,
+        0);
+    QProcess holder;
+    holder.start(QStringLiteral("psql"), server.PsqlArguments());
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN;\nLOCK TABLE series IN SHARE MODE;\nSELECT 'locked';\n");
+    QDeadlineTimer deadline(10s);
+    QByteArray said;
+    while (!said.contains("locked") && !deadline.hasExpired() && holder.waitForReadyRead(100))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("locked")) << holder.readAllStandardError().toStdString();
+
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (const auto& [name, first, last] : {std::tuple{"P", 1, 100}, {"Q", 50, 150}}) {
+        adds.push_back(std::make_unique<QProcess>());
+        adds.back()->start(QStringLiteral(QUORRIN_CLI_PATH),
+                           {QStringLiteral("series"), QStringLiteral("add"),
+                            QString::fromLatin1(name), QStringLiteral("--year=N"),
+                            QStringLiteral("--company=A"), QStringLiteral("--first=%1").arg(first),
+                            QStringLiteral("--last=%1").arg(last), QStringLiteral("--store"), url});
+    }
+    const QString waiting = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND pid <> "
+        "pg_backend_pid()");
+    deadline.setRemainingTime(10s);
+    while (server.Query(waiting) != QStringLiteral("2") && !deadline.hasExpired())
+        QTest::qWait(20);
+    EXPECT_EQ(server.Query(waiting), QStringLiteral("2")) << "both adds wait at the series";
+    holder.write("COMMIT;\n");
+    holder.waitForBytesWritten(5000);
+    holder.closeWriteChannel();
+    std::multiset<int> exits;
+    QString refusal;
+    for (auto& add : adds) {
+        ASSERT_TRUE(add->waitForFinished(30000));
+        exits.insert(add->exitCode());
+        if (add->exitCode() != 0)
+            refusal = QString::fromUtf8(add->readAllStandardError());
+    }
+    holder.waitForFinished(5000);
+    EXPECT_EQ(exits, (std::multiset<int>{0, 1}));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("hands out numbers of the same year and company")))
+        << refusal.toStdString();
+    EXPECT_EQ(JsonArray(RunCli({QStringLiteral("series"), QStringLiteral("list"),
+                                QStringLiteral("--json"), QStringLiteral("--store"), url})
+                            .Out)
+                  .size(),
+              1);
+}
+
+// The SQLite file deleted, or replaced by an older copy, while a run writes a controller's image:
+// the run takes no number from a file that is no longer the store, says why, and never ends as
+// if its record were kept.
+TEST(ProductionStores, ASqliteFileDeletedOrReplacedUnderARunStopsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("production.sqlite"));
+    const QString store = QStringLiteral("sqlite:") + path;
+    const QString older = dir.filePath(QStringLiteral("older.sqlite"));
+    ASSERT_EQ(AddSeriesTo(store, QStringLiteral("S"), 1, 9).Exit, 0);
+    ASSERT_TRUE(QFile::copy(path, older));
+    const QString image = WriteImage(dir);
+    const auto program = [&](const TSimProcess& sim) {
+        return QStringList{QStringLiteral("--serial"),         sim.PtyPath(),
+                           QStringLiteral("--slave=1"),        QStringLiteral("program"),
+                           QStringLiteral("--image"),          image,
+                           QStringLiteral("--memory-model=1"), QStringLiteral("--series=S"),
+                           QStringLiteral("--store"),          store};
+    };
+    {
+        TSimProcess sim({QStringLiteral("--no-tcp")});
+        ASSERT_TRUE(sim.Started());
+        ASSERT_EQ(RunCli(program(sim)).Exit, 0)
+            << "number 1, into the file that the copy is behind";
+    }
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replaced by the older copy" : "deleted");
+        TSimProcess sim(
+            {QStringLiteral("--no-tcp"), QStringLiteral("--delay-ms"), QStringLiteral("5")});
+        ASSERT_TRUE(sim.Started());
+        const TCliRun run = RunCli(program(sim), nullptr, [&](QProcess&) {
+            EXPECT_TRUE(sim.WaitForLine(QStringLiteral("request 1:")));
+            if (replace)
+                EXPECT_EQ(::rename(QFile::encodeName(older).constData(),
+                                   QFile::encodeName(path).constData()),
+                          0);
+            else
+                EXPECT_TRUE(QFile::remove(path));
+        });
+        EXPECT_EQ(run.Exit, 9) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(replace ? QStringLiteral("replaced by another")
+                                             : QStringLiteral("deleted or renamed")))
+            << run.Err.toStdString();
+        EXPECT_FALSE(sim.Lines().join(u'\n').contains(QStringLiteral("CFF1"))) << "no suffix frame";
+    }
+}
+
+// A server that stops answering without closing anything (here: its processes stopped) while
+// the links' runs are at their image step: every run, and the run on several links with them,
+// ends within the bound with the store's status, also after a Ctrl-C, and the records are left
+// unresolved. The test shortens the bound.
+TEST(ProductionStores, AServerThatStopsAnsweringEndsTheRunsWithinTheBound) {
+    TPostgresServer server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    const QString url = server.Url();
+    ASSERT_EQ(AddSeriesTo(url, QStringLiteral("H"), 1, 9).Exit, 0);
+    QTemporaryDir dir;
+    const QString image = WriteImage(dir);
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    for (int s = 0; s < 2; ++s) {
+        sims.push_back(std::make_unique<TSimProcess>(QStringList{
+            QStringLiteral("--no-tcp"), QStringLiteral("--delay-ms"), QStringLiteral("20")}));
+        ASSERT_TRUE(sims.back()->Started());
+    }
+    QElapsedTimer silent;
+    const TCliRun run = RunCli(
+        {QStringLiteral("--serial"), sims[0]->PtyPath() + u',' + sims[1]->PtyPath(),
+         QStringLiteral("--slave=1"), QStringLiteral("--json"), QStringLiteral("program"),
+         QStringLiteral("--image"), image, QStringLiteral("--memory-model=1"),
+         QStringLiteral("--series=H"), QStringLiteral("--store"), url},
+        [](QProcess& cli) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QUORRIN_STORE_DEADLINE_MS"), QStringLiteral("2000"));
+            cli.setProcessEnvironment(environment);
+        },
+        [&](QProcess& cli) {
+            EXPECT_TRUE(sims[0]->WaitForLine(QStringLiteral("request 1:")));
+            EXPECT_TRUE(sims[1]->WaitForLine(QStringLiteral("request 1:")));
+            ASSERT_TRUE(server.Pause());
+            silent.start();
+            ::kill(pid_t(cli.processId()), SIGINT);
+            QDeadlineTimer deadline(20s);
+            while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
+                QTest::qWait(10);
+            if (cli.state() != QProcess::NotRunning) {
+                ADD_FAILURE() << "the run still waits on the server";
+                cli.kill();
+            }
+        });
+    const qint64 waited = silent.elapsed();
+    server.Resume();
+    EXPECT_EQ(run.Exit, 9) << run.Err.toStdString();
+    EXPECT_LT(waited, 10000);
+    const QJsonArray results = JsonArray(run.Out);
+    ASSERT_EQ(results.size(), 2) << run.Out.toStdString();
+    for (const QJsonValue& result : results) {
+        EXPECT_EQ(result.toObject().value(QStringLiteral("exit_status")).toInt(), 9);
+        EXPECT_TRUE(result.toObject()
+                        .value(QStringLiteral("result"))
+                        .toString()
+                        .contains(QStringLiteral("no answer from the server within 2 s")))
+            << result.toObject().value(QStringLiteral("result")).toString().toStdString();
+    }
+    const TCliRun unresolved = RunCli({QStringLiteral("records"), QStringLiteral("--unresolved"),
+                                       QStringLiteral("--json"), QStringLiteral("--store"), url});
+    EXPECT_EQ(JsonArray(unresolved.Out).size(), 2) << unresolved.Err.toStdString();
+}
+
+// A store URL's password appears nowhere: not in a message, the JSON of one link or several, the
+// log, nor on the command lines of the links' runs, which every user can read; the links' runs
+// reach the store all the same.
+TEST(ProductionStores, AStorePasswordIsShownNowhere) {
+    TPostgresServer server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    const QString secret = QStringLiteral("Wh1spered");
+    // The server trusts its socket: the password is not checked, but it is handed everywhere.
+    const QString url = server.Url().replace(QStringLiteral("//quorrin@"),
+                                             QStringLiteral("//quorrin:%1@").arg(secret));
+    ASSERT_EQ(AddSeriesTo(url, QStringLiteral("W"), 1, 9).Exit, 0);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("line.csv"));
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    for (int s = 0; s < 2; ++s) {
+        sims.push_back(std::make_unique<TSimProcess>(QStringList{
+            QStringLiteral("--no-tcp"), QStringLiteral("--delay-ms"), QStringLiteral("200")}));
+        ASSERT_TRUE(sims.back()->Started());
+    }
+    const auto program = [&](const QString& links) {
+        return QStringList{QStringLiteral("--serial"),
+                           links,
+                           QStringLiteral("--slave=1"),
+                           QStringLiteral("--json"),
+                           QStringLiteral("--log"),
+                           log,
+                           QStringLiteral("program"),
+                           QStringLiteral("--board-year=1"),
+                           QStringLiteral("--series=W"),
+                           QStringLiteral("--store"),
+                           url};
+    };
+    const QString both = sims[0]->PtyPath() + u',' + sims[1]->PtyPath();
+    QStringList children;
+    TCliRun run = RunCli(program(both), nullptr, [&](QProcess& cli) {
+        EXPECT_TRUE(sims[0]->WaitForLine(QStringLiteral("request 1:")));
+        children = ChildCommandLines(cli.processId());
+    });
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(children.size(), 2);
+    for (const QString& line : children) {
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("//quorrin:***@"))) << line.toStdString();
+    }
+
+    // The store gone: one link, and several.
+    ASSERT_TRUE(server.Stop());
+    for (const QString& links : {sims[0]->PtyPath(), both}) {
+        run = RunCli(program(links));
+        EXPECT_EQ(run.Exit, 8) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("//quorrin:***@"))) << run.Err.toStdString();
+        EXPECT_FALSE(run.Err.contains(secret)) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.contains(secret)) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("***"))) << run.Out.toStdString();
+    }
+    const QByteArray logged = FileBytes(log);
+    EXPECT_TRUE(logged.contains("***")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(secret.toUtf8())) << logged.toStdString();
+}
+
+// libpq's connection parameters are passed on (TLS asked for and not available fails to
+// connect), and one this program does not pass on is refused in one line before anything.
+TEST(ProductionStores, ConnectionParametersArePassedOnOrRefused) {
+    TPostgresServer server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    const QString tcp = server.ListenOnLoopback();
+    ASSERT_FALSE(tcp.isEmpty()) << server.Error().toStdString();
+    const auto list = [](const QString& store) {
+        return RunCli(
+            {QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--store"), store});
+    };
+    EXPECT_EQ(list(tcp).Exit, 0) << list(tcp).Err.toStdString();
+    EXPECT_EQ(list(tcp + QStringLiteral("?sslmode=disable&application_name=line4")).Exit, 0);
+    const struct {
+        QString Query;
+        int Exit;
+        QString Says;
+    } cases[] = {
+        {QStringLiteral("?sslmode=require"), 8, QStringLiteral("SSL")},
+        {QStringLiteral("?application_name=x&sslmode=verify-full&sslrootcert=/none/root.crt"), 8,
+         QStringLiteral("root.crt")},
+        {QStringLiteral("?sslmod=require"), 1, QStringLiteral("'sslmod'")},
+        {QStringLiteral("?keepalives=0"), 1, QStringLiteral("'keepalives'")},
+        {QStringLiteral("?application_name=a;b"), 1, QStringLiteral("';'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Query.toStdString());
+        const TCliRun run = list(tcp + c.Query);
+        EXPECT_EQ(run.Exit, c.Exit);
+        EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+    }
+}
+
+// Names a person typed come back in the CSV the records are opened with in a spreadsheet: one
+// that begins like a formula stays text.
+TEST(ProductionStores, RecordsAsCsvHoldNoFormula) {
+    QTemporaryDir dir;
+    const QString store = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("p.sqlite"));
+    ASSERT_EQ(AddSeriesTo(store, QStringLiteral("=N1"), 1, 9).Exit, 0);
+    TSimProcess sim({QStringLiteral("--no-tcp")});
+    ASSERT_TRUE(sim.Started());
+    for (const QString& station :
+         {QStringLiteral("@SUM(A1)"), QStringLiteral("+1"), QStringLiteral("-1+2"),
+          QStringLiteral("\tx"), QStringLiteral("=1,2")}) {
+        const TCliRun run =
+            RunCli({QStringLiteral("--serial"), sim.PtyPath(), QStringLiteral("--slave=1"),
+                    QStringLiteral("program"), QStringLiteral("--series==N1"),
+                    QStringLiteral("--station"), station, QStringLiteral("--store"), store});
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    }
+    const TCliRun csv = RunCli(
+        {QStringLiteral("records"), QStringLiteral("--csv"), QStringLiteral("--store"), store});
+    ASSERT_EQ(csv.Exit, 0) << csv.Err.toStdString();
+    const QStringList rows = csv.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 6);
+    for (const QString& row : rows.mid(1)) {
+        const QStringList cells = row.split(u',');
+        EXPECT_EQ(cells[1], QStringLiteral("'=N1")) << row.toStdString();
+        for (const QString& cell : cells)
+            EXPECT_FALSE(QStringLiteral("=+-@\t\r").contains(cell.left(1)) && !cell.isEmpty())
+                << row.toStdString();
+    }
+    EXPECT_TRUE(rows[1].contains(QStringLiteral(",'@SUM(A1),")));
+    EXPECT_TRUE(rows[4].contains(QStringLiteral(",'\tx,")));
+    EXPECT_TRUE(rows[5].contains(QStringLiteral(",\"'=1,2\",")));
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 #include <unistd.h>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
 constexpr const char* kUser = "quorrin";
-constexpr int kPort = 5439;  // names the socket file only
 
 }  // namespace
 
@@ -39,6 +43,7 @@ TPostgresServer::TPostgresServer(bool durable) : FDurable(durable) {
 }
 
 TPostgresServer::~TPostgresServer() {
+    Resume();
     Stop();
 }
 
@@ -61,8 +66,9 @@ bool TPostgresServer::Run(const QString& tool, const QStringList& arguments) {
 }
 
 bool TPostgresServer::Start() {
-    QString options =
-        QStringLiteral("-k %1 -c listen_addresses='' -p %2").arg(FDir.path()).arg(kPort);
+    QString options = QStringLiteral("-k %1 -c listen_addresses='%2' -p %3")
+                          .arg(FDir.path(), FTcp ? QStringLiteral("127.0.0.1") : QString())
+                          .arg(FPort);
     if (!FDurable)
         options += QStringLiteral(" -F");
     FStarted = Run(QStringLiteral("pg_ctl"),
@@ -85,19 +91,104 @@ bool TPostgresServer::Stop() {
 QString TPostgresServer::Url(const QString& database) {
     if (FStarted && !FDatabases.contains(database) &&
         Run(QStringLiteral("createdb"),
-            {QStringLiteral("-h"), FDir.path(), QStringLiteral("-p"), QString::number(kPort),
+            {QStringLiteral("-h"), FDir.path(), QStringLiteral("-p"), QString::number(FPort),
              QStringLiteral("-U"), QString::fromLatin1(kUser), database}))
         FDatabases << database;
     return QStringLiteral("postgresql://%1@localhost:%2/%3?host=%4")
         .arg(QString::fromLatin1(kUser))
-        .arg(kPort)
+        .arg(FPort)
         .arg(database, FDir.path());
+}
+
+QString TPostgresServer::ListenOnLoopback(const QString& database) {
+    Url(database);
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        return QString();
+    const int port = probe.serverPort();
+    probe.close();
+    if (!Stop())
+        return QString();
+    FPort = port;
+    FTcp = true;
+    if (!Start())
+        return QString();
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3")
+        .arg(QString::fromLatin1(kUser))
+        .arg(FPort)
+        .arg(database);
+}
+
+QStringList TPostgresServer::PsqlArguments(const QString& database) const {
+    return {QStringLiteral("-X"),
+            QStringLiteral("-w"),
+            QStringLiteral("-q"),
+            QStringLiteral("-A"),
+            QStringLiteral("-t"),
+            QStringLiteral("-h"),
+            FDir.path(),
+            QStringLiteral("-p"),
+            QString::number(FPort),
+            QStringLiteral("-U"),
+            QString::fromLatin1(kUser),
+            QStringLiteral("-d"),
+            database};
+}
+
+QString TPostgresServer::Query(const QString& sql, const QString& database) {
+    Url(database);
+    QProcess psql;
+    psql.start(QStringLiteral("%1/psql").arg(FBin),
+               PsqlArguments(database) + QStringList{QStringLiteral("-v"),
+                                                     QStringLiteral("ON_ERROR_STOP=1"),
+                                                     QStringLiteral("-c"), sql});
+    if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
+        FError =
+            QStringLiteral("psql: %1").arg(QString::fromLocal8Bit(psql.readAllStandardError()));
+        return QString();
+    }
+    return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
+}
+
+bool TPostgresServer::Pause() {
+    QFile pidFile(FDir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const int postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    if (postmaster <= 0)
+        return false;
+    // The postmaster first, so that it starts no new backend meanwhile, then its children.
+    if (::kill(postmaster, SIGSTOP) != 0)
+        return false;
+    FPaused << postmaster;
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString dir = processes.next();
+        QFile stat(dir + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold blanks, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster) {
+            const int pid = QFileInfo(dir).fileName().toInt();
+            if (::kill(pid, SIGSTOP) == 0)
+                FPaused << pid;
+        }
+    }
+    return true;
+}
+
+void TPostgresServer::Resume() {
+    for (const int pid : FPaused)
+        ::kill(pid, SIGCONT);
+    FPaused.clear();
 }
 
 bool TPostgresServer::RequirePassword(const QString& password) {
     const QStringList psql{
         QStringLiteral("-w"),       QStringLiteral("-h"),   FDir.path(),
-        QStringLiteral("-p"),       QString::number(kPort), QStringLiteral("-U"),
+        QStringLiteral("-p"),       QString::number(FPort), QStringLiteral("-U"),
         QString::fromLatin1(kUser), QStringLiteral("-d"),   QStringLiteral("postgres"),
         QStringLiteral("-c")};
     if (!Run(QStringLiteral("psql"),

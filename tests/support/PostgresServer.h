@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A PostgreSQL server of the tests' own: a fresh cluster in a temporary folder, reached only
@@ -22,6 +24,17 @@ public:
 
     bool Stop();
     bool Start();
+    // Restarts the server listening on a free TCP port of 127.0.0.1 as well; the URL of a
+    // database over TCP, or empty when it could not.
+    QString ListenOnLoopback(const QString& database = QStringLiteral("quorrin"));
+    // Runs SQL with psql as the test's user and returns what it printed (unaligned, tuples only).
+    QString Query(const QString& sql, const QString& database = QStringLiteral("quorrin"));
+    // psql's arguments for a session of the test's own (on standard input).
+    QStringList PsqlArguments(const QString& database = QStringLiteral("quorrin")) const;
+    // Stops (SIGSTOP) and continues the server's processes: a server that no longer answers
+    // and closes nothing. The destructor continues a paused server before stopping it.
+    bool Pause();
+    void Resume();
     // From now on the server asks for this password on every connection.
     bool RequirePassword(const QString& password);
 
@@ -34,4 +47,7 @@ private:
     bool FStarted = false;
     QString FError;
     QStringList FDatabases;
+    int FPort = 5439;  // names the socket file, and the TCP port when there is one
+    bool FTcp = false;
+    QList<int> FPaused;
 };
