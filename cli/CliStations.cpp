@@ -1,5 +1,6 @@
 #include "cli/CliStations.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -186,9 +187,15 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
         s.Process->setProcessEnvironment(env);
         // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on. The
         // stop signals wait, blocked, until the link's run has its handlers in place.
-        s.Process->setChildProcessModifier([] {
+        // A link's run ends with this one, even when this one is killed: it is then told to stop
+        // as by a Ctrl-C, and one whose parent is already gone does not begin.
+        const pid_t parent = ::getpid();
+        s.Process->setChildProcessModifier([parent] {
             ::setpgid(0, 0);
             BlockStopSignals();
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(kCliStopped);
         });
         // A run that cannot be started (a process limit, no memory) ends its link, not the wait.
         QObject::connect(s.Process.get(), &QProcess::errorOccurred, &loop,
@@ -243,13 +250,15 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
     QTimer watch;
     int passedOn = 0;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        const int count = StopSignalCount();
-        if (count == passedOn)
-            return;
-        passedOn = count;
-        for (TStation& s : stations)
-            if (s.Process->state() != QProcess::NotRunning && s.Process->processId() > 0)
-                ::kill(pid_t(s.Process->processId()), count >= 3 ? SIGKILL : LastStopSignal());
+        // Signals that came within one tick are passed on one by one: two Ctrl-C in quick
+        // succession still end the links' runs at once.
+        for (const int count = StopSignalCount(); passedOn < count;) {
+            ++passedOn;
+            for (TStation& s : stations)
+                if (s.Process->state() != QProcess::NotRunning && s.Process->processId() > 0)
+                    ::kill(pid_t(s.Process->processId()),
+                           passedOn >= 3 ? SIGKILL : LastStopSignal());
+        }
     });
     watch.start(50);
     if (running > 0)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -98,6 +99,13 @@ TStoreUrl ParseUrl(const QString& url) {
             // Qt's driver joins the options with semicolons: one inside a value would split it.
             throw ECliUsage(
                 QStringLiteral("--store: parameter '%1' needs a value without ';'").arg(key));
+        } else if (key == QStringLiteral("connect_timeout") &&
+                   !QRegularExpression(QStringLiteral("^([1-9]|1[0-5])$"))
+                        .match(value)
+                        .hasMatch()) {
+            // Connecting is the one wait the watchdog cannot cut: it has no connection yet.
+            throw ECliUsage(
+                QStringLiteral("--store: connect_timeout '%1' is not in 1..15 seconds").arg(value));
         } else {
             parts.Parameters[key] = value;
         }
@@ -158,6 +166,7 @@ public:
         {
             std::lock_guard lock(FMutex);
             FArmed = true;
+            FFired = false;
             FDue = std::chrono::steady_clock::now() + FDeadline;
         }
         FWake.notify_all();
@@ -241,10 +250,9 @@ QString MaskedStoreUrl(const QString& url) {
     if (start < 0)
         return url;
     const qsizetype authority = start + 3;
-    qsizetype end = authority;
-    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
-        ++end;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    // A password may hold a '/' or '?' that was not escaped: the last '@' ends it, and masking
+    // too much is better than too little.
+    const qsizetype at = url.lastIndexOf(u'@');
     if (at < authority)
         return url;
     const qsizetype colon = url.indexOf(u':', authority);
@@ -290,10 +298,10 @@ struct TProductionStore::TPrivate {
     ~TPrivate() {
         {
             QSqlDatabase db = Db();
-            if (db.isOpen()) {
-                TArmed armed(Watchdog.get());
+            // Not watched: cutting the connection while it is being freed would touch freed
+            // memory, and closing sends one message without waiting for an answer.
+            if (db.isOpen())
                 db.close();
-            }
         }
         Watchdog.reset();
         QSqlDatabase::removeDatabase(Connection);
@@ -360,7 +368,10 @@ struct TProductionStore::TPrivate {
     // A transaction that writes: SQLite takes its write lock at the start, so that two stations
     // wait for each other instead of failing on an upgrade from a read lock.
     void Begin(const QString& what) const {
-        Run(what, Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // PostgreSQL: whatever the server's default, each statement sees what was committed
+        // before it, so that a check made after a lock sees the writes of whoever held it.
+        Run(what, Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                         : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
     }
     void Commit(const QString& what) const {
         CheckFile(what);

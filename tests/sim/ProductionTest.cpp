@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -660,6 +661,54 @@ TEST_P(Production, SeveralLinksStopOnASignalAndEndOnTheSecond) {
     ASSERT_TRUE(left.waitForFinished(5000));
     EXPECT_EQ(left.exitCode(), 1) << "still running: "
                                   << left.readAllStandardOutput().toStdString();
+
+    // Too few file handles to start every link's run: those not started end with status 2 and
+    // the reason, and the command does not wait for them.
+    run = RunCli(
+        {QStringLiteral("--lan"),
+         QStringLiteral("127.0.0.1:1,127.0.0.2:1,127.0.0.3:1,127.0.0.4:1,127.0.0.5:1,127.0.0.6:1"),
+         QStringLiteral("--slave=1"), QStringLiteral("--json"), QStringLiteral("test")},
+        [](QProcess& cli) {
+            cli.setChildProcessModifier([] {
+                const rlimit limit{16, 16};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        });
+    EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("cannot start the link's run")))
+        << run.Err.toStdString();
+    results = JsonArray(run.Out);
+    ASSERT_EQ(results.size(), 6) << run.Out.toStdString();
+    for (const QJsonValue& r : results)
+        EXPECT_TRUE(r.toObject().value(QStringLiteral("link")).toString().contains(u':'));
+}
+
+// A signal that comes while an earlier step's transaction is under way stops the run before a
+// number is taken: the series keeps it, and no suffix frame leaves.
+TEST_P(Production, ASignalBeforeTheNumberIsTakenKeepsIt) {
+    if (Server)
+        GTEST_SKIP() << "the same on every store";
+    AddSeries(QStringLiteral("K"), 30, 39);
+    auto sim = Sim(QStringLiteral("k"), {QStringLiteral("--delay-ms"), QStringLiteral("600")});
+    const TCliRun run =
+        Cli(WithStore({QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("--slave=1"),
+                       QStringLiteral("program"), QStringLiteral("--board-year=1"),
+                       QStringLiteral("--series=K")}),
+            [&](QProcess& cli) {
+                EXPECT_TRUE(sim->WaitForLine(QStringLiteral("request 1:")));
+                ::kill(pid_t(cli.processId()), SIGINT);
+            });
+    EXPECT_EQ(run.Exit, 6) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("before a number was taken")))
+        << run.Err.toStdString();
+    sim->WaitForLine(QStringLiteral("no such line"), 300ms);
+    EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 1) << "the board write alone";
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].toObject().value(QStringLiteral("number")).isNull());
+    const TCliRun list = Cli(
+        WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}));
+    EXPECT_TRUE(list.Out.contains(QStringLiteral("\"next\":30"))) << list.Out.toStdString();
 }
 
 // The next request the command sends to a controller played on a pseudo-terminal; empty when none
