@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -359,6 +360,45 @@ TEST_P(CliCommands, ARepeatedReplyIsNeverReportedAsADifference) {
     const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
     for (const TMemoryBlock& b : WritePlan(0))
         EXPECT_EQ(memory.mid(b.Offset, b.Length), picture.mid(b.Offset, b.Length)) << b.Offset;
+}
+
+// The log's row of what is about to be done is on the disk, not only in the system's cache,
+// before the first frame leaves: the system calls in their order, as strace sees them.
+TEST_P(CliCommands, TheRowBeforeTheFirstFrameIsSyncedToTheDisk) {
+    auto sim = Sim();
+    const QString log = Path(QStringLiteral("synced.csv"));
+    const QString calls = Path(QStringLiteral("calls.txt"));
+    QProcess strace;
+    strace.start(QStringLiteral("strace"),
+                 QStringList{QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-s"),
+                             QStringLiteral("200"), QStringLiteral("-e"),
+                             QStringLiteral("trace=write,writev,sendto,sendmsg,fsync,fdatasync"),
+                             QStringLiteral("-o"), calls, QStringLiteral(QUORRIN_CLI_PATH)} +
+                     Link(*sim) +
+                     QStringList{QStringLiteral("--log"), log, QStringLiteral("test")});
+    ASSERT_TRUE(strace.waitForFinished(30000)) << "strace is a test dependency";
+    ASSERT_EQ(strace.exitCode(), 0) << strace.readAllStandardError().toStdString();
+    QFile file(calls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QString logFd = u'<' + QFileInfo(log).canonicalFilePath() + u'>';
+    const QString linkFd = QLatin1String(GetParam()) == QLatin1String("tcp")
+                               ? QStringLiteral("<socket:")
+                               : u'<' + sim->PtyPath() + u'>';
+    int started = -1, synced = -1, frame = -1;
+    for (int i = 0; i < lines.size() && frame < 0; ++i) {
+        const QString& line = lines[i];
+        if (started < 0 && line.contains(logFd) && line.contains(QStringLiteral(",started,")))
+            started = i;
+        else if (started >= 0 && synced < 0 && line.contains(QStringLiteral("fsync(")) &&
+                 line.contains(logFd))
+            synced = i;
+        else if (line.contains(linkFd) && !line.contains(QStringLiteral("fsync(")))
+            frame = i;
+    }
+    EXPECT_GE(started, 0) << lines.join(u'\n').toStdString();
+    EXPECT_GT(synced, started) << lines.join(u'\n').toStdString();
+    EXPECT_GT(frame, synced) << lines.join(u'\n').toStdString();
 }
 
 // A second signal ends the command at once, without waiting for the transaction under way.

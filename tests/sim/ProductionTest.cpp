@@ -1043,12 +1043,17 @@ TEST(ProductionStores, AStorePasswordIsShownNowhere) {
     };
     const QString both = sims[0]->PtyPath() + u',' + sims[1]->PtyPath();
     QStringList children;
+    QString own;
     TCliRun run = RunCli(program(both), nullptr, [&](QProcess& cli) {
         EXPECT_TRUE(sims[0]->WaitForLine(QStringLiteral("request 1:")));
         children = ChildCommandLines(cli.processId());
+        own = QString::fromUtf8(
+            FileBytes(QStringLiteral("/proc/%1/cmdline").arg(cli.processId())).replace('\0', ' '));
     });
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
     EXPECT_EQ(children.size(), 2);
+    EXPECT_FALSE(own.contains(secret)) << own.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral("--store"))) << own.toStdString();
     for (const QString& line : children) {
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("//quorrin:***@"))) << line.toStdString();
