@@ -61,6 +61,12 @@ protected:
                                                     .toObject()
                                               : QJsonObject();
     }
+    // Once the simulator has saved its memory: it holds the picture wherever the model writes.
+    void ExpectMemoryHolds(int row, const QByteArray& picture) const {
+        const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
+        for (const TMemoryBlock& b : WritePlan(row))
+            EXPECT_EQ(memory.mid(b.Offset, b.Length), picture.mid(b.Offset, b.Length)) << b.Offset;
+    }
     std::unique_ptr<TSimProcess> Sim(QStringList options = {}) {
         options << QStringLiteral("--image") << Path(QStringLiteral("sim-memory.txt"))
                 << QStringLiteral("--state-file") << Path(QStringLiteral("state.json"));
@@ -173,9 +179,7 @@ TEST_P(CliCommands, EveryCommandDoesItsWorkAndSaysSo) {
         << run.Err.toStdString();
 
     sim->Stop(SIGTERM);
-    const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
-    for (const TMemoryBlock& b : WritePlan(2))
-        EXPECT_EQ(memory.mid(b.Offset, b.Length), picture.mid(b.Offset, b.Length)) << b.Offset;
+    ExpectMemoryHolds(2, picture);
 }
 
 // Every option with an empty, huge, negative, non-numeric or out-of-range value: status 1, one
@@ -357,9 +361,7 @@ TEST_P(CliCommands, ARepeatedReplyIsNeverReportedAsADifference) {
     ASSERT_TRUE(traceFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(traceFile.readAll().count("differs: read again on a quiet line"), again);
     sim->Stop(SIGTERM);
-    const QByteArray memory = MemoryOfSim(Path(QStringLiteral("sim-memory.txt")));
-    for (const TMemoryBlock& b : WritePlan(0))
-        EXPECT_EQ(memory.mid(b.Offset, b.Length), picture.mid(b.Offset, b.Length)) << b.Offset;
+    ExpectMemoryHolds(0, picture);
 }
 
 // The log's row of what is about to be done is on the disk, not only in the system's cache,
