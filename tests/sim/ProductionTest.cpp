@@ -663,20 +663,26 @@ TEST_P(Production, SeveralLinksStopOnASignalAndEndOnTheSecond) {
                                   << left.readAllStandardOutput().toStdString();
 
     // Too few file handles to start every link's run: those not started end with status 2 and
-    // the reason, and the command does not wait for them.
-    run = RunCli(
-        {QStringLiteral("--lan"),
-         QStringLiteral("127.0.0.1:1,127.0.0.2:1,127.0.0.3:1,127.0.0.4:1,127.0.0.5:1,127.0.0.6:1"),
-         QStringLiteral("--slave=1"), QStringLiteral("--json"), QStringLiteral("test")},
-        [](QProcess& cli) {
-            cli.setChildProcessModifier([] {
-                const rlimit limit{16, 16};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            });
-        });
+    // the reason, and the command does not wait for them. How many handles the command itself
+    // needs depends on the build (a sanitizer takes some): the limit rises until one link's run
+    // cannot be started while the command can.
+    bool notStarted = false;
+    for (rlim_t handles = 12; handles <= 64 && !notStarted; handles += 4) {
+        run =
+            RunCli({QStringLiteral("--lan"),
+                    QStringLiteral("127.0.0.1:1,127.0.0.2:1,127.0.0.3:1,127.0.0.4:1,127.0.0.5:1,"
+                                   "127.0.0.6:1"),
+                    QStringLiteral("--slave=1"), QStringLiteral("--json"), QStringLiteral("test")},
+                   [handles](QProcess& cli) {
+                       cli.setChildProcessModifier([handles] {
+                           const rlimit limit{handles, handles};
+                           ::setrlimit(RLIMIT_NOFILE, &limit);
+                       });
+                   });
+        notStarted = run.Err.contains(QStringLiteral("cannot start the link's run"));
+    }
+    ASSERT_TRUE(notStarted) << "no limit left a link's run unstarted";
     EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("cannot start the link's run")))
-        << run.Err.toStdString();
     results = JsonArray(run.Out);
     ASSERT_EQ(results.size(), 6) << run.Out.toStdString();
     for (const QJsonValue& r : results)
