@@ -34,11 +34,15 @@ public:
     // --- the sweeps' ends ---
     void ReadCompletes() { Sweep(W->BT_Read); }
     void FileWriteCompletes() { Sweep(W->btTextWrite); }
-    void ReadFindsNoController() {
+    void ReadFindsNoController() { SweepFindsNoController(W->BT_Read); }
+    void FileWriteFindsNoController() { SweepFindsNoController(W->btTextWrite); }
+    void SweepFindsNoController(TDsFancyButton* start) {
         ConnectSerial();
         HoldTimers();
+        if (start == W->btTextWrite)
+            SetMemoryText(*W->mmOpen, QStringLiteral("5A").repeated(4096));
         Dialogs.Answer(QStringLiteral("예"));
-        QTest::mouseClick(W->BT_Read, Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
         // Up to the check that fails the sweep, ticked by hand; that one comes from the timer.
         for (int i = 0; i < 21 * 11 - 1; ++i)
             Guard([&] { W->Timer50Timer(); });
@@ -144,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlowOperator::TCase{"WritingOk", "Writing OK!!", &SlowOperator::FileWriteCompletes},
         SlowOperator::TCase{"ReadFails", "Read Parameter Fail!! Please Check Connection!!",
                             &SlowOperator::ReadFindsNoController},
+        SlowOperator::TCase{"WriteFails", "Write Parameter Fail!! Please Check Connection!!",
+                            &SlowOperator::FileWriteFindsNoController},
         SlowOperator::TCase{"LanConnected", "연결되었습니다!", &SlowOperator::LanConnects}),
     [](const ::testing::TestParamInfo<SlowOperator::TCase>& info) {
         return std::string(info.param.name);
