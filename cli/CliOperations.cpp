@@ -135,30 +135,32 @@ bool TRunner::ReadSweep(int row, std::vector<quint8>& image, TOutcome& outcome,
                 return true;
         return false;
     };
+    const auto read = [&](const TMemoryBlock& b) {
+        QByteArray reply;
+        if (!Ask(BuildMemoryReadRequest(FSlave, b.Offset, b.Length), reply, outcome)) {
+            outcome.Result += QStringLiteral(" (read block at offset %1)").arg(b.Offset);
+            return false;
+        }
+        const QByteArray data = reply.mid(3, b.Length);
+        std::copy(data.begin(), data.end(), image.begin() + b.Offset);
+        return true;
+    };
     TProgress progress(QStringLiteral("read"), int(blocks.size()));
     for (const TMemoryBlock& b : blocks) {
+        if (!read(b))
+            return false;
         // A reply repeated by a gateway and taken for this block shifts it, and every block after
         // it while the answers keep arriving behind the requests. A block that differs is read
         // again once the line has fallen quiet: then no repeat can stand in for its answer, and
         // the blocks after it are read on a settled line.
-        for (int read = 0; read < (expected != nullptr ? 2 : 1); ++read) {
-            if (read == 1) {
-                if (!differs(b))
-                    break;
-                if (FTr.Remark)
-                    FTr.Remark(QStringLiteral("block at offset %1 differs: read again on a quiet "
-                                              "line")
-                                   .arg(b.Offset));
-                FTr.AwaitQuiet();
-                ++FReadAgain;
-            }
-            QByteArray reply;
-            if (!Ask(BuildMemoryReadRequest(FSlave, b.Offset, b.Length), reply, outcome)) {
-                outcome.Result += QStringLiteral(" (read block at offset %1)").arg(b.Offset);
+        if (expected != nullptr && differs(b)) {
+            if (FTr.Remark)
+                FTr.Remark(QStringLiteral("block at offset %1 differs: read again on a quiet line")
+                               .arg(b.Offset));
+            FTr.AwaitQuiet();
+            ++FReadAgain;
+            if (!read(b))
                 return false;
-            }
-            const QByteArray data = reply.mid(3, b.Length);
-            std::copy(data.begin(), data.end(), image.begin() + b.Offset);
         }
         progress.Step(++FBlocksDone);
     }

@@ -108,6 +108,14 @@ void TakeErrorOutput(TStation& s) {
     }
 }
 
+// A link's run that gave no result of its own: its status and why, under its link.
+void EndWithout(TStation& s, int exit, const QString& result) {
+    s.Exit = exit;
+    s.Result = {{QStringLiteral("link"), s.Item},
+                {QStringLiteral("exit_status"), exit},
+                {QStringLiteral("result"), result}};
+}
+
 // A message about one link names that link once: the link's own run names it where it can.
 QString NamingLink(const QString& item, const QString& message) {
     if (message.startsWith(item + u':') || message.contains(u' ' + item + u':'))
@@ -124,7 +132,7 @@ QString Cell(const QJsonObject& result, const char* key) {
 
 }  // namespace
 
-int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QString& program) {
+int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
     const QString option = plan.Link.Lan ? QStringLiteral("lan") : QStringLiteral("serial");
     const TCliArgs args = ParseCliArgs(arguments);
     const QStringList items = args.Value(option).split(u',');
@@ -186,9 +194,9 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
                                          StoreUrlForLinkRun(plan.StoreUrl, env));
         s.Process->setProcessEnvironment(env);
         // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on. The
-        // stop signals wait, blocked, until the link's run has its handlers in place.
-        // A link's run ends with this one, even when this one is killed: it is then told to stop
-        // as by a Ctrl-C, and one whose parent is already gone does not begin.
+        // stop signals wait, blocked, until the link's run has its handlers in place. A link's
+        // run ends with this one, even when this one is killed: it is then told to stop as by a
+        // Ctrl-C, and one whose parent is already gone does not begin.
         const pid_t parent = ::getpid();
         s.Process->setChildProcessModifier([parent] {
             ::setpgid(0, 0);
@@ -202,12 +210,9 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
                          [&s, &running, &loop, &board](QProcess::ProcessError error) {
                              if (error != QProcess::FailedToStart || s.Exit >= 0)
                                  return;
-                             s.Exit = kCliNoLink;
-                             s.Result = {{QStringLiteral("link"), s.Item},
-                                         {QStringLiteral("exit_status"), s.Exit},
-                                         {QStringLiteral("result"),
-                                          QStringLiteral("cannot start the link's run: %1")
-                                              .arg(s.Process->errorString())}};
+                             EndWithout(s, kCliNoLink,
+                                        QStringLiteral("cannot start the link's run: %1")
+                                            .arg(s.Process->errorString()));
                              s.Progress = QStringLiteral("not started");
                              board.Draw();
                              if (--running == 0)
@@ -227,21 +232,18 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan, const QStrin
                 // Killed or crashed before it printed its result: frames may have gone out and
                 // its record, if any, is unresolved.
                 if (s.Result.isEmpty())
-                    s.Result = {{QStringLiteral("link"), s.Item},
-                                {QStringLiteral("exit_status"), s.Exit},
-                                {QStringLiteral("result"),
-                                 status == QProcess::NormalExit
-                                     ? QStringLiteral("the link's run ended without a result")
-                                     : QStringLiteral("the link's run was killed before it "
-                                                      "gave a result")}};
+                    EndWithout(s, s.Exit,
+                               status == QProcess::NormalExit
+                                   ? QStringLiteral("the link's run ended without a result")
+                                   : QStringLiteral("the link's run was killed before it gave a "
+                                                    "result"));
                 s.Progress = QStringLiteral("done, status %1").arg(s.Exit);
                 board.Draw();
                 if (--running == 0)
                     loop.quit();
             });
         ++running;
-        s.Process->start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
-                         linkArguments);
+        s.Process->start(QCoreApplication::applicationFilePath(), linkArguments);
     }
     board.Draw();
     // Every signal to this run is passed on to every link's run: the first stops each after its

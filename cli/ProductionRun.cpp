@@ -130,7 +130,6 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
         Step(QStringLiteral("suffix"), outcome.Result, 0);
         return;
     }
-    FNumber = number;
     FSuffix = {{QStringLiteral("series"), series}, {QStringLiteral("number"), number}};
     const QByteArray request = BuildSuffixRequest(FPlan.Slave, taken.Target, taken.Year,
                                                   taken.Company, QString::number(number));

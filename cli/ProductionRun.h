@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -28,7 +29,10 @@ public:
     // Records the end of the run; a store that has gone makes the status 9 when frames were sent.
     void Finish(TOutcome& outcome, bool framesSent);
     // The serial number taken for the unit, once one has been.
-    std::optional<int> Number() const { return FNumber; }
+    std::optional<int> Number() const {
+        const QJsonValue number = FSuffix.value(QStringLiteral("number"));
+        return number.isDouble() ? std::optional<int>(number.toInt()) : std::nullopt;
+    }
 
 private:
     void Step(const QString& name, const QString& result, int attempts,
@@ -40,8 +44,7 @@ private:
     std::unique_ptr<TProductionStore> FStore;
     qint64 FUnit = 0;
     QJsonArray FSteps;
-    QJsonObject FSuffix;  // series, number and outcome, for the JSON result
-    std::optional<int> FNumber;
+    QJsonObject FSuffix;    // series, number and outcome, for the JSON result
     QString FCurrentStep;   // the step whose frames are on their way, if any
     int FStepAttempts = 0;  // the runner's attempts when that step began
 };

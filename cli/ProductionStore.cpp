@@ -246,19 +246,8 @@ void CheckStoreUrl(const QString& url) {
 }
 
 QString MaskedStoreUrl(const QString& url) {
-    const qsizetype start = url.indexOf(QStringLiteral("://"));
-    if (start < 0)
-        return url;
-    const qsizetype authority = start + 3;
-    // A password may hold a '/' or '?' that was not escaped: the last '@' ends it, and masking
-    // too much is better than too little.
-    const qsizetype at = url.lastIndexOf(u'@');
-    if (at < authority)
-        return url;
-    const qsizetype colon = url.indexOf(u':', authority);
-    if (colon < 0 || colon > at)
-        return url;
-    return url.left(colon + 1) + QStringLiteral("***") + url.mid(at);
+    const auto [first, end] = UrlPasswordSpan(url);
+    return first == end ? url : url.left(first) + QStringLiteral("***") + url.mid(end);
 }
 
 namespace {

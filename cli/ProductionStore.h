@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/Errors.h"
 
@@ -136,6 +137,21 @@ private:
 // Raises ECliUsage for a URL that names no store, or that asks for a connection parameter this
 // program does not pass on to the server.
 void CheckStoreUrl(const QString& url);
+// Where a URL's password stands, as [first, end) of its characters: after the first ':' of the
+// part behind "://", up to the last '@'. A password may hold an unescaped '/' or '?', so the last
+// '@' ends it: masking too much is better than too little. Empty when there is none. For QString
+// and for the bytes of a command-line argument alike.
+template <typename TText>
+std::pair<qsizetype, qsizetype> UrlPasswordSpan(const TText& url) {
+    const qsizetype scheme = url.indexOf("://");
+    const qsizetype at = url.lastIndexOf('@');
+    if (scheme < 0 || at < scheme + 3)
+        return {0, 0};
+    const qsizetype colon = url.indexOf(':', scheme + 3);
+    if (colon < 0 || colon > at)
+        return {0, 0};
+    return {colon + 1, at};
+}
 // The URL as it may be shown: its password, if any, replaced by ***.
 QString MaskedStoreUrl(const QString& url);
 // The store of a run on several links reaches each link's run through its environment, which

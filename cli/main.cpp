@@ -1,7 +1,9 @@
+#include <QByteArray>
 #include <QCoreApplication>
 #include <cstring>
 
 #include "cli/CliRun.h"
+#include "cli/ProductionStore.h"
 
 namespace {
 
@@ -9,15 +11,9 @@ namespace {
 // process's own argument strings, which every user of the machine can read (ps, /proc).
 void CoverPasswords(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        char* scheme = std::strstr(argv[i], "://");
-        char* at = scheme != nullptr ? std::strrchr(scheme, '@') : nullptr;
-        if (at == nullptr)
-            continue;
-        char* colon = std::strchr(scheme + 3, ':');
-        if (colon == nullptr || colon > at)
-            continue;
-        for (char* c = colon + 1; c < at; ++c)
-            *c = '*';
+        const auto [first, end] =
+            UrlPasswordSpan(QByteArray::fromRawData(argv[i], qsizetype(std::strlen(argv[i]))));
+        std::memset(argv[i] + first, '*', size_t(end - first));
     }
 }
 

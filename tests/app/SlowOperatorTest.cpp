@@ -37,12 +37,7 @@ public:
     void ReadFindsNoController() { SweepFindsNoController(W->BT_Read); }
     void FileWriteFindsNoController() { SweepFindsNoController(W->btTextWrite); }
     void SweepFindsNoController(TDsFancyButton* start) {
-        ConnectSerial();
-        HoldTimers();
-        if (start == W->btTextWrite)
-            SetMemoryText(*W->mmOpen, QStringLiteral("5A").repeated(4096));
-        Dialogs.Answer(QStringLiteral("예"));
-        QTest::mouseClick(start, Qt::LeftButton);
+        StartSweep(start);
         // Up to the check that fails the sweep, ticked by hand; that one comes from the timer.
         for (int i = 0; i < 21 * 11 - 1; ++i)
             Guard([&] { W->Timer50Timer(); });
@@ -85,15 +80,20 @@ protected:
             Pty->Send(Frame(QByteArray::fromHex("019003")));
     }
 
-    // A controller that answers every block at once, until the last one: that answer is handled
-    // by the window's own timers.
-    void Sweep(TDsFancyButton* start) {
+    // A sweep on the pty with the timers held, a whole picture to write for FILE WRITE.
+    void StartSweep(TDsFancyButton* start) {
         ConnectSerial();
         HoldTimers();
         if (start == W->btTextWrite)
             SetMemoryText(*W->mmOpen, QStringLiteral("5A").repeated(4096));
         Dialogs.Answer(QStringLiteral("예"));
         QTest::mouseClick(start, Qt::LeftButton);
+    }
+
+    // A controller that answers every block at once, until the last one: that answer is handled
+    // by the window's own timers.
+    void Sweep(TDsFancyButton* start) {
+        StartSweep(start);
         for (;;) {
             QByteArray request = Pty->Receive(8, 2s);
             ASSERT_GE(request.size(), 8) << "no block asked for";
