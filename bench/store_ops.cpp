@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/ProductionStore.h"
+#include "production/ProductionStore.h"
 
 namespace {
 

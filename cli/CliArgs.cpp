@@ -33,23 +33,25 @@ const std::vector<TOptionRule>& OptionRules() {
         {"number", true, {"suffix", "board"}},
         {"month", true, {"board"}},
         {"model", true, {"hour"}},
-        {"total-hour", true, {"hour", "program"}},
-        {"total-min", true, {"hour", "program"}},
-        {"load-hour", true, {"hour", "program"}},
-        {"load-min", true, {"hour", "program"}},
-        {"kw-hour", true, {"hour", "program"}},
-        {"kw-min", true, {"hour", "program"}},
-        {"memory-model", true, {"read", "write", "verify", "program"}},
+        {"total-hour", true, {"hour", "program", "job"}},
+        {"total-min", true, {"hour", "program", "job"}},
+        {"load-hour", true, {"hour", "program", "job"}},
+        {"load-min", true, {"hour", "program", "job"}},
+        {"kw-hour", true, {"hour", "program", "job"}},
+        {"kw-min", true, {"hour", "program", "job"}},
+        {"memory-model", true, {"read", "write", "verify", "program", "job"}},
         {"output", true, {"read"}},
         {"verify", false, {"write", "read"}},
         {"store", true, {"program", "series", "records"}},
         {"station", true, {"program"}},
-        {"image", true, {"program"}},
-        {"board-year", true, {"program"}},
-        {"board-month", true, {"program"}},
-        {"board-number", true, {"program"}},
-        {"hour-model", true, {"program"}},
-        {"series", true, {"program", "records"}},
+        {"image", true, {"program", "job"}},
+        {"board-year", true, {"program", "job"}},
+        {"board-month", true, {"program", "job"}},
+        {"board-number", true, {"program", "job"}},
+        {"hour-model", true, {"program", "job"}},
+        {"series", true, {"program", "records", "job"}},
+        {"job", true, {"program", "records"}},
+        {"name", true, {"job"}},
         {"first", true, {"series"}},
         {"last", true, {"series"}},
         {"since", true, {"records"}},
@@ -59,11 +61,11 @@ const std::vector<TOptionRule>& OptionRules() {
     return rules;
 }
 
-const QStringList kCommands{QStringLiteral("test"),   QStringLiteral("suffix"),
-                            QStringLiteral("board"),  QStringLiteral("hour"),
-                            QStringLiteral("read"),   QStringLiteral("write"),
-                            QStringLiteral("verify"), QStringLiteral("program"),
-                            QStringLiteral("series"), QStringLiteral("records")};
+const QStringList kCommands{
+    QStringLiteral("test"),    QStringLiteral("suffix"),  QStringLiteral("board"),
+    QStringLiteral("hour"),    QStringLiteral("read"),    QStringLiteral("write"),
+    QStringLiteral("verify"),  QStringLiteral("program"), QStringLiteral("series"),
+    QStringLiteral("records"), QStringLiteral("job")};
 
 const TOptionRule* FindRule(const QString& name) {
     for (const TOptionRule& rule : OptionRules())
@@ -164,6 +166,15 @@ TCliArgs ParseCliArgs(const QStringList& arguments) {
             args.Name = positional.takeFirst();
         }
     }
+    if (args.Command == QStringLiteral("job")) {
+        if (positional.isEmpty() || (positional.first() != QStringLiteral("save") &&
+                                     positional.first() != QStringLiteral("show")))
+            throw ECliUsage(QStringLiteral("job needs save FILE or show FILE"));
+        args.Subcommand = positional.takeFirst();
+        if (positional.isEmpty() || positional.first().isEmpty())
+            throw ECliUsage(QStringLiteral("job %1 needs a job FILE").arg(args.Subcommand));
+        args.File = positional.takeFirst();
+    }
     if (!positional.isEmpty())
         throw ECliUsage(QStringLiteral("unexpected argument %1").arg(positional.first()));
     for (const QString& name : given) {
@@ -172,39 +183,6 @@ TCliArgs ParseCliArgs(const QStringList& arguments) {
             throw ECliUsage(QStringLiteral("%1 takes no --%2").arg(args.Command, name));
     }
     return args;
-}
-
-qint64 CliNumber(const QString& option, const QString& text, qint64 min, qint64 max) {
-    static const QRegularExpression digits(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,18}")));
-    if (!digits.match(text).hasMatch())
-        throw ECliUsage(QStringLiteral("--%1: '%2' is not a number").arg(option, text));
-    const qint64 value = text.toLongLong();
-    if (value < min || value > max)
-        throw ECliUsage(
-            QStringLiteral("--%1: %2 is not in %3..%4").arg(option, text).arg(min).arg(max));
-    return value;
-}
-
-int CliRow(const QString& option, const QString& text, const QStringList& rows) {
-    const qsizetype byText = rows.indexOf(text);
-    if (byText >= 0)
-        return int(byText);
-    static const QRegularExpression digits(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    if (digits.match(text).hasMatch() && text.toInt() < rows.size())
-        return text.toInt();
-    throw ECliUsage(QStringLiteral("--%1: '%2' is not a row (0..%3 or one of: %4)")
-                        .arg(option, text)
-                        .arg(rows.size() - 1)
-                        .arg(rows.join(QStringLiteral(" | "))));
-}
-
-QString CliCharacter(const QString& option, const QString& text) {
-    if (text.size() != 1 || text[0].unicode() < 0x21 || text[0].unicode() > 0x7E)
-        throw ECliUsage(
-            QStringLiteral("--%1: '%2' is not one printable ASCII character").arg(option, text));
-    return text.toUpper();
 }
 
 QString CliUsageText() {

@@ -4,13 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-#include <stdexcept>
+
+#include "production/Values.h"
 
 // A usage error: bad option, bad value, missing value. Exit status 1, one line on stderr.
-class ECliUsage : public std::runtime_error {
-public:
-    explicit ECliUsage(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
+using ECliUsage = EBadValue;
 
 // The command line, split into the command, its options and its one file argument. Options are
 // --name VALUE or --name=VALUE (and -o FILE); each may be given once.
@@ -31,15 +29,15 @@ struct TCliArgs {
 // or a repeated option.
 TCliArgs ParseCliArgs(const QStringList& arguments);
 
-// A decimal number without sign or blanks in min..max; anything else raises ECliUsage naming the
-// option ("--slave: 300 is not in 1..247").
-qint64 CliNumber(const QString& option, const QString& text, qint64 min, qint64 max);
-
-// A list row given by its index or by its text in the window's list.
-int CliRow(const QString& option, const QString& text, const QStringList& rows);
-
-// One character that fits a byte field: printable ASCII, folded to capitals as the page's
-// upper-case box folds it.
-QString CliCharacter(const QString& option, const QString& text);
+// The checks of production/Values.h, naming the option as --option.
+inline qint64 CliNumber(const QString& option, const QString& text, qint64 min, qint64 max) {
+    return CheckedNumber(QStringLiteral("--") + option, text, min, max);
+}
+inline int CliRow(const QString& option, const QString& text, const QStringList& rows) {
+    return CheckedRow(QStringLiteral("--") + option, text, rows);
+}
+inline QString CliCharacter(const QString& option, const QString& text) {
+    return CheckedCharacter(QStringLiteral("--") + option, text);
+}
 
 QString CliUsageText();

@@ -1,12 +1,8 @@
 #include "cli/CliPlan.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QSysInfo>
 
 #include <array>
@@ -16,20 +12,14 @@
 #include "app/NumConv.h"
 #include "app/Settings.h"
 #include "cli/CliArgs.h"
-#include "link/ComPortName.h"
-#include "link/HostLookup.h"
-#include "link/LinkIo.h"
-#include "operations/HourFrames.h"
-#include "operations/MemoryTextCodec.h"
-#include "operations/MemoryTextFile.h"
+#include "operations/MemoryCopyPlan.h"
 #include "operations/SuffixFrames.h"
+#include "production/ProductionJob.h"
 #include "protocol/Frames.h"
 
 namespace {
 
 const std::array<int, 3> kBaudRates{9600, 19200, 38400};
-const std::array<const char*, 6> kHourBoxOptions{"total-hour", "load-hour", "kw-hour",
-                                                 "total-min",  "load-min",  "kw-min"};
 
 QString PortName(const QString& text) {
     if (text.isEmpty())
@@ -67,37 +57,6 @@ TLinkChoice LanChoice(const QString& value) {
     return link;
 }
 
-// What a link is, whatever it was called: the IPv4 address a host name resolves to (as the LAN
-// link connects to it) and the port's number; the real path of a serial device, so that a
-// /dev/serial/by-id/ link and its target are one. A name that resolves to nothing stays as
-// written: its run will say why it cannot be opened.
-QString LinkIdentity(const TLinkChoice& link) {
-    if (link.Lan) {
-        std::optional<quint32> address = DottedQuad(link.Host);
-        if (!address)
-            address = FirstIPv4Address(QHostInfo::fromName(link.Host));
-        const QString host = address ? QHostAddress(*address).toString() : link.Host.toLower();
-        return QStringLiteral("%1:%2").arg(host).arg(link.LanPort);
-    }
-    const QString device = DevicePathForPort(link.Port);
-    const QString real = device.isEmpty() ? QString() : QFileInfo(device).canonicalFilePath();
-    return real.isEmpty() ? link.Port : real;
-}
-
-// Two names for one link would program one controller twice, with two numbers and two records.
-void RefuseOneLinkTwice(const std::vector<TLinkChoice>& links, const QStringList& items,
-                        const QString& option) {
-    QStringList seen;
-    for (size_t i = 0; i < links.size(); ++i) {
-        const QString identity = LinkIdentity(links[i]);
-        const qsizetype earlier = seen.indexOf(identity);
-        if (earlier >= 0)
-            throw ECliUsage(QStringLiteral("--%1: %2 and %3 name the same link (%4)")
-                                .arg(option, items[earlier], items[qsizetype(i)], identity));
-        seen << identity;
-    }
-}
-
 // --serial and --lan take a comma-separated list: one controller on each link.
 QStringList LinkList(const TCliArgs& args, const QString& option) {
     const QStringList items = args.Value(option).split(u',');
@@ -124,7 +83,7 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
         for (const QString& item : items)
             links.push_back(LanChoice(item));
         if (links.size() > 1)
-            RefuseOneLinkTwice(links, items, QStringLiteral("lan"));
+            RefuseOneLinkTwice(links, items, QStringLiteral("--lan"));
         return links;
     }
     QStringList ports;
@@ -155,7 +114,7 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
         links.back().Port = PortName(ports[i]);
     }
     if (links.size() > 1)
-        RefuseOneLinkTwice(links, ports, QStringLiteral("serial"));
+        RefuseOneLinkTwice(links, ports, QStringLiteral("--serial"));
     return links;
 }
 
@@ -193,56 +152,6 @@ quint8 ChooseSlave(const TCliArgs& args, const std::optional<TTolma1Table>& sett
     return quint8(id);
 }
 
-// A suffix or board field: empty or omitted is sent as 0xFF.
-QString Field(const TCliArgs& args, const QString& name, qint64 max) {
-    const QString text = args.Value(name);
-    return text.isEmpty() ? QString() : QString::number(CliNumber(name, text, 0, max));
-}
-
-// The hour meters of the page of the model that option names; values are what the log and the
-// record show.
-QByteArray PlanHour(const TCliArgs& args, const QString& option, quint8 slave, QString& shown) {
-    if (!args.Has(option))
-        throw ECliUsage(QStringLiteral("%1 needs --%2").arg(args.Command, option));
-    const int model = CliRow(option, args.Value(option), HourModelNames());
-    const THourLayout layout = HourLayout(model);
-    const bool wide = model <= 1;
-    // The limits keep each value, times the factor the frame applies, inside its field.
-    struct TBox {
-        const char* Option;
-        QString THourBoxes::*Box;
-        bool Shown;
-        qint64 Max;
-    };
-    const qint64 max32 = 0xFFFFFFFFLL;
-    const TBox boxes[] = {
-        {"total-hour", &THourBoxes::Hour1, true, wide ? max32 : INT32_MAX},
-        {"total-min", &THourBoxes::Min1, true, wide ? max32 / 60 : 0xFFFF / 60},
-        {"load-hour", &THourBoxes::Hour2, true, wide ? max32 : INT32_MAX},
-        {"load-min", &THourBoxes::Min2, true, wide ? max32 / 36 : 0xFFFF / 60},
-        {"kw-hour", &THourBoxes::Hour3, layout.ShowHour3, wide ? max32 : INT32_MAX},
-        {"kw-min", &THourBoxes::Min3, layout.ShowMin3, max32 / 36},
-    };
-    THourBoxes values{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    QStringList written;
-    for (const TBox& box : boxes) {
-        const QString name = QString::fromLatin1(box.Option);
-        if (!box.Shown) {
-            if (args.Has(name))
-                throw ECliUsage(
-                    QStringLiteral("--%1: model %2 has no such box").arg(name).arg(model));
-            continue;
-        }
-        if (!args.Has(name))
-            throw ECliUsage(QStringLiteral("--%1 %2 needs --%3").arg(option).arg(model).arg(name));
-        values.*box.Box = QString::number(CliNumber(name, args.Value(name), 0, box.Max));
-        written << name + u'=' + values.*box.Box;
-    }
-    shown = QStringLiteral("model=%1 ").arg(model) + written.join(u' ');
-    return BuildHourRequest(slave, model, values);
-}
-
 void PlanSuffix(const TCliArgs& args, TPlan& plan) {
     const int row = args.Has(QStringLiteral("target"))
                         ? CliRow(QStringLiteral("target"), args.Value(QStringLiteral("target")),
@@ -254,21 +163,15 @@ void PlanSuffix(const TCliArgs& args, TPlan& plan) {
     };
     const QString year = character(QStringLiteral("year"));
     const QString company = character(QStringLiteral("company"));
-    const QString number = Field(args, QStringLiteral("number"), 0xFFFF);
+    const QString number =
+        args.Value(QStringLiteral("number")).isEmpty()
+            ? QString()
+            : QString::number(CliNumber(QStringLiteral("number"),
+                                        args.Value(QStringLiteral("number")), 0, 0xFFFF));
     plan.Request = BuildSuffixRequest(plan.Slave, row, year, company, number);
     plan.Values = QStringLiteral("target=%1 year=%2 company=%3 number=%4")
                       .arg(row)
                       .arg(year, company, number);
-}
-
-// The plan's memory file, which must reach as far as the model's write plan writes.
-void LoadImageToWrite(TPlan& plan) {
-    plan.Image = LoadMemoryImage(plan.File, plan.FileBytes);
-    const int end = PlanEnd(WritePlan(plan.MemoryRow));
-    if (plan.FileBytes < end)
-        throw ECliUsage(QStringLiteral("%1: %2 bytes, but memory model %3 is written up to byte %4")
-                            .arg(plan.File, QString::number(plan.FileBytes),
-                                 QString::number(plan.MemoryRow), QString::number(end)));
 }
 
 void PlanMemory(const TCliArgs& args, TPlan& plan) {
@@ -292,69 +195,10 @@ void PlanMemory(const TCliArgs& args, TPlan& plan) {
             throw ECliUsage(QStringLiteral("-o: %1 cannot be written").arg(plan.File));
     } else {
         plan.File = args.File;
-        LoadImageToWrite(plan);
+        plan.Image = LoadImageToWrite(plan.File, plan.MemoryRow);
     }
     plan.Values =
         QStringLiteral("memory-model=%1 file=%2").arg(QString::number(plan.MemoryRow), plan.File);
-}
-
-QByteArray PlanBoard(const TCliArgs& args, const QString& prefix, quint8 slave, QString& values) {
-    const QString year = Field(args, prefix + QStringLiteral("year"), 0xFF);
-    const QString month = Field(args, prefix + QStringLiteral("month"), 0xFF);
-    const QString number = Field(args, prefix + QStringLiteral("number"), 0xFFFF);
-    values = QStringLiteral("year=%1 month=%2 number=%3").arg(year, month, number);
-    return BuildBoardSuffixRequest(slave, year, month, number);
-}
-
-QString Sha256Hex(const QString& file) {
-    QFile in(file);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
-        throw ECliUsage(QStringLiteral("%1: %2").arg(file, in.errorString()));
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-void PlanProgram(const TCliArgs& args, TPlan& plan) {
-    TProgramSteps& steps = plan.Program;
-    if (args.Has(QStringLiteral("image")) != args.Has(QStringLiteral("memory-model")))
-        throw ECliUsage(QStringLiteral("--image and --memory-model go together"));
-    if (args.Has(QStringLiteral("image"))) {
-        steps.Image = true;
-        plan.MemoryRow = CliRow(QStringLiteral("memory-model"),
-                                args.Value(QStringLiteral("memory-model")), MemoryModelNames());
-        plan.File = steps.ImageFile = args.Value(QStringLiteral("image"));
-        if (plan.File.isEmpty())
-            throw ECliUsage(QStringLiteral("--image: the file name is empty"));
-        LoadImageToWrite(plan);
-        steps.ImageSha256 = Sha256Hex(plan.File);
-    }
-    if (args.Has(QStringLiteral("board-year")) || args.Has(QStringLiteral("board-month")) ||
-        args.Has(QStringLiteral("board-number")))
-        steps.BoardRequest =
-            PlanBoard(args, QStringLiteral("board-"), plan.Slave, steps.BoardValues);
-    const bool hourBoxes =
-        std::any_of(kHourBoxOptions.begin(), kHourBoxOptions.end(),
-                    [&](const char* name) { return args.Has(QString::fromLatin1(name)); });
-    if (args.Has(QStringLiteral("hour-model")) || hourBoxes)
-        steps.HourRequest =
-            PlanHour(args, QStringLiteral("hour-model"), plan.Slave, steps.HourValues);
-    steps.SeriesName = args.Value(QStringLiteral("series"));
-    if (args.Has(QStringLiteral("series")) && steps.SeriesName.isEmpty())
-        throw ECliUsage(QStringLiteral("--series: the name is empty"));
-    if (!steps.Image && steps.BoardRequest.isEmpty() && steps.HourRequest.isEmpty() &&
-        steps.SeriesName.isEmpty())
-        throw ECliUsage(QStringLiteral(
-            "program needs at least one step: --image, --board-*, --hour-model or --series"));
-    QStringList values;
-    if (steps.Image)
-        values << QStringLiteral("memory-model=%1 image=%2").arg(plan.MemoryRow).arg(plan.File);
-    if (!steps.BoardRequest.isEmpty())
-        values << QStringLiteral("board ") + steps.BoardValues;
-    if (!steps.HourRequest.isEmpty())
-        values << QStringLiteral("hour ") + steps.HourValues;
-    if (!steps.SeriesName.isEmpty())
-        values << QStringLiteral("series=") + steps.SeriesName;
-    plan.Values = values.join(QStringLiteral("; "));
 }
 
 void PlanSeries(const TCliArgs& args, TPlan& plan) {
@@ -390,6 +234,41 @@ void PlanSeries(const TCliArgs& args, TPlan& plan) {
             QStringLiteral("--first %1 is above --last %2").arg(series.First).arg(series.Last));
 }
 
+// The step values of program as the command line gives them.
+// With onlySteps false, every option given, for the board and hour commands.
+TStepValues StepValuesOf(const TCliArgs& args, bool onlySteps = true) {
+    TStepValues values;
+    values.Prefix = QStringLiteral("--");
+    const QStringList steps = ProgramStepNames();
+    for (auto it = args.Values.cbegin(); it != args.Values.cend(); ++it)
+        if (!onlySteps || steps.contains(it.key()))
+            values.Values.insert(it.key(), it.value());
+    return values;
+}
+
+// job save and job show: a job file, checked as program checks its values; no controller, no
+// store.
+void PlanJob(const TCliArgs& args, TPlan& plan) {
+    plan.Subcommand = args.Subcommand;
+    plan.File = args.File;
+    for (const char* option :
+         {"serial", "lan", "baud", "parity", "store", "log", "trace", "retries", "timeout"}) {
+        if (args.Has(QString::fromLatin1(option)))
+            throw ECliUsage(
+                QStringLiteral("a job holds no link and no store: no --%1").arg(option));
+    }
+    if (plan.Subcommand == QStringLiteral("show")) {
+        for (const QString& name : args.Values.keys())
+            throw ECliUsage(QStringLiteral("job show takes no --%1").arg(name));
+        plan.Job = ReadJob(plan.File);
+        return;
+    }
+    const QString name = args.Has(QStringLiteral("name")) ? args.Value(QStringLiteral("name"))
+                                                          : QFileInfo(plan.File).completeBaseName();
+    const std::optional<TTolma1Table> settings = ReadSettings(args);
+    plan.Job = MakeJob(plan.File, name, ChooseSlave(args, settings), StepValuesOf(args));
+}
+
 // YYYY-MM-DD (from its start, UTC) or a time in ISO 8601 (UTC unless it says otherwise).
 QString SinceOf(const QString& text) {
     QDateTime since;
@@ -413,40 +292,6 @@ bool IsStoreCommand(const QString& command) {
     return command == QStringLiteral("series") || command == QStringLiteral("records");
 }
 
-int PlanEnd(const std::vector<TMemoryBlock>& blocks) {
-    int end = 0;
-    for (const TMemoryBlock& b : blocks)
-        end = qMax(end, b.Offset + b.Length);
-    return end;
-}
-
-std::vector<quint8> LoadMemoryImage(const QString& file, int& fileBytes) {
-    QString text;
-    try {
-        text = DecodeMemoryFile(ReadMemoryFile(file)).Text;
-    } catch (const EQuorrin& e) {
-        throw ECliUsage(e.Message());
-    }
-    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
-        text.chop(1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            throw ECliUsage(
-                QStringLiteral("%1: not a memory file (character %2 is not a hex digit)")
-                    .arg(file, QString::number(i + 1)));
-    }
-    if (text.size() % 2 != 0)
-        throw ECliUsage(QStringLiteral("%1: an odd number of hex digits").arg(file));
-    fileBytes = int(text.size() / 2);
-    if (fileBytes > kCliImageSize)
-        throw ECliUsage(QStringLiteral("%1: %2 bytes, more than the memory window's %3")
-                            .arg(file, QString::number(fileBytes), QString::number(kCliImageSize)));
-    std::vector<quint8> image(kCliImageSize, 0);
-    MemoryTextToImage(text, image);
-    return image;
-}
-
 TPlan MakePlan(const TCliArgs& args) {
     TPlan plan;
     plan.Command = args.Command;
@@ -465,6 +310,10 @@ TPlan MakePlan(const TCliArgs& args) {
         plan.Options.TimeoutMs = int(
             CliNumber(QStringLiteral("timeout"), args.Value(QStringLiteral("timeout")), 1, 60000));
 
+    if (args.Command == QStringLiteral("job")) {
+        PlanJob(args, plan);
+        return plan;
+    }
     if (args.Has(QStringLiteral("store")) || args.Command == QStringLiteral("program") ||
         IsStoreCommand(args.Command)) {
         plan.StoreUrl = args.Has(QStringLiteral("store"))
@@ -483,6 +332,7 @@ TPlan MakePlan(const TCliArgs& args) {
             PlanSeries(args, plan);
         } else {
             plan.Filter.SeriesName = args.Value(QStringLiteral("series"));
+            plan.Filter.Job = args.Value(QStringLiteral("job"));
             if (args.Has(QStringLiteral("since")))
                 plan.Filter.Since = SinceOf(args.Value(QStringLiteral("since")));
             plan.Filter.UnresolvedOnly = args.Flag(QStringLiteral("unresolved"));
@@ -493,10 +343,25 @@ TPlan MakePlan(const TCliArgs& args) {
         return plan;
     }
 
+    // A job fixes what every unit gets, the slave ID with it: the command line only says where
+    // and by whom.
+    const bool job = args.Has(QStringLiteral("job"));
+    if (job) {
+        const QStringList fixed = ProgramStepNames() << QStringLiteral("slave");
+        for (const QString& name : fixed)
+            if (args.Has(name))
+                throw ECliUsage(
+                    QStringLiteral("--%1: the job fixes what every unit gets").arg(name));
+    }
     const std::optional<TTolma1Table> settings = ReadSettings(args);
     plan.Links = ChooseLinks(args, settings);
     plan.Link = plan.Links.front();
-    plan.Slave = ChooseSlave(args, settings);
+    if (job) {
+        plan.Job = ReadJob(args.Value(QStringLiteral("job")));
+        plan.Slave = plan.Job.Slave;
+    } else {
+        plan.Slave = ChooseSlave(args, settings);
+    }
     if (plan.Links.size() > 1 && args.Command == QStringLiteral("read"))
         throw ECliUsage(QStringLiteral("read writes one file: give it one link"));
     // One serial or board number is never wanted on several controllers.
@@ -511,23 +376,21 @@ TPlan MakePlan(const TCliArgs& args) {
                                                            : QSysInfo::machineHostName();
         if (plan.Station.trimmed().isEmpty())
             throw ECliUsage(QStringLiteral("--station: the name is empty"));
-        PlanProgram(args, plan);
+        // The image is read and hashed once here, and these are the bytes the unit gets.
+        plan.Program = job ? JobSteps(plan.Job) : MakeProgramSteps(StepValuesOf(args), plan.Slave);
+        plan.Values = plan.Program.Summary();
     } else if (command == QStringLiteral("test")) {
         plan.Request = BuildCommTestRequest(plan.Slave);
     } else if (command == QStringLiteral("suffix")) {
         PlanSuffix(args, plan);
     } else if (command == QStringLiteral("board")) {
-        plan.Request = PlanBoard(args, QString(), plan.Slave, plan.Values);
+        plan.Request =
+            BoardRequestOf(StepValuesOf(args, false), QString(), plan.Slave, plan.Values);
     } else if (command == QStringLiteral("hour")) {
-        plan.Request = PlanHour(args, QStringLiteral("model"), plan.Slave, plan.Values);
+        plan.Request = HourRequestOf(StepValuesOf(args, false), QStringLiteral("model"),
+                                     QStringLiteral("hour"), plan.Slave, plan.Values);
     } else {
         PlanMemory(args, plan);
     }
     return plan;
-}
-
-std::unique_ptr<TLinkIo> MakeLink(const TLinkChoice& choice) {
-    if (choice.Lan)
-        return std::make_unique<TLanLinkIo>(choice.Host, choice.LanPort);
-    return std::make_unique<TSerialLinkIo>(choice.Port, choice.Baud, choice.Parity);
 }

@@ -1,30 +1,22 @@
 #include "cli/CliRun.h"
 
-#include <QDeadlineTimer>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSysInfo>
 
 #include <cstdio>
-#include <memory>
 
-#include "app/Errors.h"
 #include "cli/CliArgs.h"
-#include "cli/CliErrors.h"
-#include "cli/CliOperations.h"
+#include "cli/CliCommands.h"
 #include "cli/CliPlan.h"
-#include "cli/CliRecord.h"
 #include "cli/CliSignals.h"
 #include "cli/CliStations.h"
 #include "cli/CliStoreCommands.h"
-#include "cli/ProductionRun.h"
-#include "link/LinkIo.h"
-#include "protocol/Transaction.h"
+#include "production/LinkRuns.h"
+#include "production/UnitRun.h"
 
 namespace {
-
-constexpr int kOpenTimeoutMs = 5000;
 
 // Results and messages are written as they come; a reader that has gone is no reason to stop.
 void Print(std::FILE* out, const QString& text) {
@@ -36,23 +28,9 @@ void PrintJson(const QJsonObject& json) {
     Print(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
 }
 
-TLinkIo* CurrentLink = nullptr;
-
-// Errors escaping a notification of the link end the wait they interrupt.
-void LinkNotificationFailed(std::exception_ptr error) noexcept {
-    if (CurrentLink != nullptr)
-        CurrentLink->Fail(error);
-}
-
-// Messages of the libraries underneath (a serial port refused, a device that cannot seek): the
-// details of the one line the command prints, kept in the trace when there is one.
-TTrace* MessageTrace = nullptr;
-
-void TraceMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (MessageTrace != nullptr)
-        MessageTrace->Note(QString::fromLatin1(context.category ? context.category : "qt") +
-                           QStringLiteral(": ") + message);
-}
+// Messages of the libraries underneath while no run has its trace open are no line of this
+// command's: a failure says what it needs to in its one line.
+void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // A command line that cannot be carried out: one line, and the JSON object when asked for.
 int Refuse(const QStringList& arguments, const QString& command, const QString& message) {
@@ -60,143 +38,98 @@ int Refuse(const QStringList& arguments, const QString& command, const QString& 
     if (arguments.contains(QStringLiteral("--json"))) {
         QJsonObject json;
         json.insert(QStringLiteral("command"), command);
-        json.insert(QStringLiteral("exit_status"), int(kCliUsage));
+        json.insert(QStringLiteral("exit_status"), int(kRunUsage));
         json.insert(QStringLiteral("result"), message);
         PrintJson(json);
     }
-    return kCliUsage;
+    return kRunUsage;
 }
 
-QStringList LogRow(const TPlan& plan, const TLinkIo& link, const QString& values,
-                   const QString& result, const QString& exit, const QString& elapsed) {
-    return {LocalTimeWithZone(),
-            plan.Station.isEmpty() ? QSysInfo::machineHostName() : plan.Station,
-            link.Describe(),
-            QString::number(plan.Slave),
-            plan.Command,
-            values,
-            result,
-            exit,
-            elapsed};
-}
+// A sweep's progress: a bar on a terminal; for a run that stands for one of several links, the
+// line its runner reads and shows with the others.
+class TProgressShown {
+public:
+    TProgressShown()
+        : FForRunner(qEnvironmentVariableIsSet(kLinkRunVariable)),
+          FBar(!FForRunner && isatty(fileno(stderr)) != 0) {}
+    ~TProgressShown() { EndBar(); }
+    void Show(const TLinkProgress& p) {
+        if (FForRunner) {
+            Print(stderr, ProgressLine(p));
+            return;
+        }
+        if (!FBar || p.What.isEmpty())
+            return;
+        const int width = 40;
+        const int filled = p.Total > 0 ? p.Done * width / p.Total : width;
+        std::fprintf(stderr, "\r%-6s [%s%s] %d/%d", qPrintable(p.What),
+                     QByteArray(filled, '#').constData(),
+                     QByteArray(width - filled, '.').constData(), p.Done, p.Total);
+        std::fflush(stderr);
+        FOpen = true;
+    }
+    // The bar's line ends before anything else is written.
+    void EndBar() {
+        if (FOpen)
+            std::fprintf(stderr, "\n");
+        FOpen = false;
+    }
+
+private:
+    bool FForRunner;
+    bool FBar;
+    bool FOpen = false;
+};
 
 // One controller on one link.
-int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer& clock) {
-    // The record before the controller: a command that cannot be logged is not carried out.
-    TTrace trace;
-    TProductionLog log;
-    QString error;
-    if (!plan.LogPath.isEmpty() && !log.Open(plan.LogPath, error))
-        return Refuse(arguments, plan.Command, error);
-    if (!plan.TracePath.isEmpty() && !trace.Open(plan.TracePath, error))
-        return Refuse(arguments, plan.Command, error);
-    MessageTrace = &trace;
+int RunOnOneLink(const QStringList& arguments, const TPlan& plan, const QElapsedTimer& clock) {
     InstallStopSignals();
-
-    std::unique_ptr<TLinkIo> link = MakeLink(plan.Link);
-    CurrentLink = link.get();
-    // The runs of several links may share one trace: each line names its link.
-    if (qEnvironmentVariableIsSet(kCliProgressVariable))
-        trace.SetLink(link->Describe());
-    SetErrorHandler(LinkNotificationFailed);
-
-    TOutcome outcome;
-    int attempts = 0;
-    bool opened = false;
-    // A unit's record, and its series' free number, before anything is sent.
-    std::unique_ptr<TProductionRun> production;
+    TProgressShown progress;
+    TUnitRunSpec spec;
+    spec.Command = plan.Command;
+    spec.Values = plan.Values;
+    spec.Station = plan.Station;
+    spec.Slave = plan.Slave;
+    spec.Link = plan.Link;
+    spec.Options = plan.Options;
+    spec.LogPath = plan.LogPath;
+    spec.TracePath = plan.TracePath;
+    spec.TraceNamesLink = qEnvironmentVariableIsSet(kLinkRunVariable);
     if (plan.Command == QStringLiteral("program")) {
-        production = std::make_unique<TProductionRun>(plan);
-        production->Prepare(link->Describe(), outcome);
+        spec.Program = &plan.Program;
+        spec.StoreUrl = plan.StoreUrl;
+    } else {
+        spec.Body = [&plan](TRunner& runner) { return RunCommand(plan, runner); };
     }
-    if (outcome.Exit == kCliDone) {
-        try {
-            link->Open(QDeadlineTimer(kOpenTimeoutMs));
-            opened = true;
-        } catch (const std::exception& e) {
-            trace.Note(QStringLiteral("open: ") + QString::fromUtf8(e.what()));
-            outcome.Exit = kCliNoLink;
-            outcome.Result = LinkOpenFailure(e, *link);
-        }
-    }
-    // What is about to be done reaches the disk before the first frame: a run that dies on the
-    // way still leaves its record.
-    if (opened && log.IsOpen() &&
-        !log.Append(
-            LogRow(plan, *link, plan.Values, QStringLiteral("started"), QString(), QString()),
-            error)) {
-        outcome.Exit = kCliUsage;
-        outcome.Result = error;
-        opened = false;
-        link->Close();
-    }
-    if (opened) {
-        TTransactor transactor(*link, plan.Options);
-        if (trace.IsOpen()) {
-            transactor.Trace = [&](char direction, const QByteArray& frame,
-                                   const QString& verdict) {
-                trace.Frame(direction, frame, verdict);
-            };
-            transactor.Remark = [&](const QString& text) { trace.Note(text); };
-        }
-        TRunner runner(transactor, plan.Slave);
-        try {
-            outcome = production ? production->Run(runner) : RunCommand(plan, runner);
-        } catch (const std::exception& e) {
-            trace.Note(QStringLiteral("link: ") + QString::fromUtf8(e.what()));
-            outcome.Exit = kCliNoAnswer;
-            outcome.Result = LinkLostFailure(*link, runner.InSweep(), runner.BlocksDone());
-        }
-        attempts = runner.Attempts();
-        try {
-            transactor.LeaveQuiet();
-        } catch (const std::exception&) {
-            // The link is being given up anyway.
-        }
-        try {
-            link->Close();
-        } catch (const std::exception&) {
-            // The command's outcome stands; the port is given up with the process.
-        }
-    }
-    CurrentLink = nullptr;
-    const qint64 elapsed = clock.elapsed();
-
-    // The outcome row decides the status before anything is printed: a command whose outcome
-    // is not on the disk says so.
-    // The outcome row names the number a unit was given.
-    QString values = plan.Values;
-    if (production && production->Number())
-        values += QStringLiteral(" number=%1").arg(*production->Number());
-    if (log.IsOpen() && outcome.Exit != kCliUsage &&
-        !log.Append(LogRow(plan, *link, values, outcome.Result, QString::number(outcome.Exit),
-                           QString::number(elapsed)),
-                    error)) {
-        outcome.Result += QStringLiteral("; ") + error;
-        outcome.Exit = kCliNotWritten;
-    }
-    // The unit's record comes last, with the status the command ends with; a store that has gone
-    // by then leaves the log row saying what happened to the controller.
-    if (production)
-        production->Finish(outcome, attempts > 0);
+    spec.StopAsked = StopSignal;
+    spec.Progress = [&progress](const TLinkProgress& p) { progress.Show(p); };
+    const TUnitRunResult result = RunUnit(spec, clock);
+    progress.EndBar();
+    const TOutcome& outcome = result.Outcome;
+    if (result.Refused)
+        return Refuse(arguments, plan.Command, outcome.Result);
 
     if (plan.Json) {
         QJsonObject json = outcome.Json;
         json.insert(QStringLiteral("command"), plan.Command);
-        json.insert(QStringLiteral("link"), link->Describe());
+        json.insert(QStringLiteral("link"), result.Link);
         json.insert(QStringLiteral("slave"), plan.Slave);
         json.insert(QStringLiteral("exit_status"), outcome.Exit);
         json.insert(QStringLiteral("result"), outcome.Result);
-        json.insert(QStringLiteral("attempts"), attempts);
-        json.insert(QStringLiteral("duration_ms"), elapsed);
+        json.insert(QStringLiteral("attempts"), result.Attempts);
+        json.insert(QStringLiteral("duration_ms"), result.ElapsedMs);
         if (!plan.Values.isEmpty())
             json.insert(QStringLiteral("values"), plan.Values);
+        if (!plan.Program.JobName.isEmpty()) {
+            json.insert(QStringLiteral("job"), plan.Program.JobName);
+            json.insert(QStringLiteral("job_sha256"), plan.Program.JobSha256);
+        }
         PrintJson(json);
-    } else if (outcome.Exit == kCliDone) {
+    } else if (outcome.Exit == kRunDone) {
         for (const QString& line : outcome.Lines)
             Print(stdout, line);
     }
-    if (outcome.Exit != kCliDone)
+    if (outcome.Exit != kRunDone)
         Print(stderr, QStringLiteral("quorrin-cli: %1").arg(outcome.Result));
     return outcome.Exit;
 }
@@ -206,12 +139,9 @@ int RunOnOneLink(const QStringList& arguments, const TPlan& plan, QElapsedTimer&
 int RunCli(const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
-    qInstallMessageHandler(TraceMessage);
+    qInstallMessageHandler(DropMessage);
     struct TRestoreMessages {
-        ~TRestoreMessages() {
-            qInstallMessageHandler(nullptr);
-            MessageTrace = nullptr;
-        }
+        ~TRestoreMessages() { qInstallMessageHandler(nullptr); }
     } restoreMessages;
     TCliArgs args;
     TPlan plan;
@@ -219,16 +149,18 @@ int RunCli(const QStringList& arguments) {
         args = ParseCliArgs(arguments);
         if (args.Flag(QStringLiteral("help"))) {
             std::fputs(CliUsageText().toUtf8().constData(), stdout);
-            return kCliDone;
+            return kRunDone;
         }
         if (args.Flag(QStringLiteral("version"))) {
             Print(stdout, QStringLiteral("quorrin-cli " QUORRIN_VERSION));
-            return kCliDone;
+            return kRunDone;
         }
         plan = MakePlan(args);
     } catch (const ECliUsage& e) {
         return Refuse(arguments, args.Command, QString::fromStdString(e.what()));
     }
+    if (plan.Command == QStringLiteral("job"))
+        return RunJobCommand(plan);
     if (IsStoreCommand(plan.Command))
         return RunStoreCommand(plan);
     if (plan.Links.size() > 1)

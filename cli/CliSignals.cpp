@@ -59,8 +59,3 @@ int StopSignalCount() {
 int LastStopSignal() {
     return gLastSignal;
 }
-
-void BlockStopSignals() {
-    const sigset_t set = StopSet();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}

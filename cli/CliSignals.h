@@ -7,8 +7,8 @@
 // same signal a second time ends the process at once. A reader of stdout that has gone (SIGPIPE) is
 // no reason to stop: the record matters more than the printed result.
 //
-// A run for one of several links starts with these signals blocked (see BlockStopSignals), so that
-// one arriving before the handlers are in place waits for them instead of killing the process.
+// A run for one of several links starts with these signals blocked by its runner, so that one
+// arriving before the handlers are in place waits for them instead of killing the process.
 void InstallStopSignals();
 
 // The run of several links: every one of these signals is counted and passed on to the links'
@@ -20,6 +20,3 @@ int StopSignal();
 // How many stop signals have come, and the last of them.
 int StopSignalCount();
 int LastStopSignal();
-
-// Blocks the stop signals; async-signal-safe, for a child between fork and exec.
-void BlockStopSignals();

@@ -1,28 +1,22 @@
 #include "cli/CliStations.h"
 
-#include <sys/prctl.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "cli/CliArgs.h"
-#include "cli/CliOperations.h"
 #include "cli/CliPlan.h"
-#include "cli/CliRecord.h"
-#include "cli/CliRun.h"
 #include "cli/CliSignals.h"
-#include "cli/ProductionStore.h"
+#include "cli/CliTable.h"
+#include "production/LinkRuns.h"
+#include "production/ProductionStore.h"
 
 namespace {
 
@@ -38,16 +32,6 @@ void Out(const QString& line) {
 
 // The run for one link: the same command line with that link alone, and --json, so that its
 // result can be read.
-struct TStation {
-    QString Item;  // the link as given: 3, /dev/ttyUSB0, 10.0.0.5:4001
-    std::unique_ptr<QProcess> Process;
-    QString Progress;
-    QByteArray ErrPartial;
-    QStringList Messages;
-    QJsonObject Result;
-    int Exit = -1;
-};
-
 QStringList ArgumentsFor(const QStringList& arguments, const QString& option, const QString& item) {
     QStringList out;
     bool optionsEnded = false;
@@ -69,51 +53,42 @@ QStringList ArgumentsFor(const QStringList& arguments, const QString& option, co
     return out;
 }
 
+// One line per link, redrawn in place on a terminal.
 class TProgressBoard {
 public:
-    explicit TProgressBoard(std::vector<TStation>& stations)
-        : FStations(stations), FShown(isatty(fileno(stderr)) != 0) {}
-    // Redraws one line per link in place.
+    explicit TProgressBoard(const QStringList& items)
+        : FItems(items),
+          FLines(items.size(), QStringLiteral("starting")),
+          FShown(isatty(fileno(stderr)) != 0) {}
+    void Set(int link, const QString& line) {
+        FLines[link] = line;
+        Draw();
+    }
     void Draw() {
         if (!FShown)
             return;
         QString text;
         if (FDrawn)
-            text += QStringLiteral("\x1b[%1A").arg(FStations.size());
-        for (const TStation& s : FStations)
-            text += QStringLiteral("\r\x1b[2K%1  %2\n").arg(s.Item.leftJustified(24), s.Progress);
+            text += QStringLiteral("\x1b[%1A").arg(FItems.size());
+        for (qsizetype i = 0; i < FItems.size(); ++i)
+            text += QStringLiteral("\r\x1b[2K%1  %2\n").arg(FItems[i].leftJustified(24), FLines[i]);
         std::fputs(text.toUtf8().constData(), stderr);
         std::fflush(stderr);
         FDrawn = true;
     }
 
 private:
-    std::vector<TStation>& FStations;
+    QStringList FItems;
+    QStringList FLines;
     bool FShown;
     bool FDrawn = false;
 };
 
-void TakeErrorOutput(TStation& s) {
-    s.ErrPartial += s.Process->readAllStandardError();
-    for (qsizetype end; (end = s.ErrPartial.indexOf('\n')) >= 0;) {
-        const QString line = QString::fromUtf8(s.ErrPartial.left(end));
-        s.ErrPartial.remove(0, end + 1);
-        if (line.startsWith(QLatin1String(kCliProgressMark) + u' ')) {
-            const QStringList parts = line.split(u' ');
-            if (parts.size() == 4)
-                s.Progress = QStringLiteral("%1 %2/%3").arg(parts[1], parts[2], parts[3]);
-        } else if (!line.isEmpty()) {
-            s.Messages << line;
-        }
-    }
-}
-
-// A link's run that gave no result of its own: its status and why, under its link.
-void EndWithout(TStation& s, int exit, const QString& result) {
-    s.Exit = exit;
-    s.Result = {{QStringLiteral("link"), s.Item},
-                {QStringLiteral("exit_status"), exit},
-                {QStringLiteral("result"), result}};
+QString ProgressText(const TLinkProgress& p) {
+    if (p.What.isEmpty())
+        return p.Step;
+    const QString sweep = QStringLiteral("%1 %2/%3").arg(p.What).arg(p.Done).arg(p.Total);
+    return p.Step == QStringLiteral("image") ? QStringLiteral("image ") + sweep : sweep;
 }
 
 // A message about one link names that link once: the link's own run names it where it can.
@@ -137,10 +112,10 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
     const TCliArgs args = ParseCliArgs(arguments);
     const QStringList items = args.Value(option).split(u',');
 
-    // What would stop every link is found once, before anything is sent: a series without a
-    // number for each of them, a log that cannot be written (whose header is written here, so
-    // that the runs only append).
-    const auto refuse = [&](int status, const QString& message) {
+    if (const auto refusal =
+            RefusalForEveryLink(plan.Command == QStringLiteral("program") ? &plan.Program : nullptr,
+                                plan.StoreUrl, plan.LogPath, int(items.size()))) {
+        const auto& [status, message] = *refusal;
         Err(QStringLiteral("quorrin-cli: ") + message);
         // The same shape as a run's: one object for each link, none of which was started.
         if (plan.Json) {
@@ -153,137 +128,60 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
             Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
         }
         return status;
-    };
-    if (!plan.Program.SeriesName.isEmpty()) {
-        try {
-            const TSeriesState series =
-                TProductionStore::Open(plan.StoreUrl)->Series(plan.Program.SeriesName);
-            if (series.Remaining() < int(items.size()))
-                return refuse(kCliStore,
-                              QStringLiteral("series %1 has %2 numbers left, fewer than the %3 "
-                                             "links")
-                                  .arg(series.Series.Name)
-                                  .arg(series.Remaining())
-                                  .arg(items.size()));
-        } catch (const EStore& e) {
-            return refuse(kCliStore, e.Message());
-        }
-    }
-    if (!plan.LogPath.isEmpty()) {
-        TProductionLog log;
-        QString error;
-        if (!log.Open(plan.LogPath, error))
-            return refuse(kCliUsage, error);
     }
 
     InstallRelaySignals();
-    std::vector<TStation> stations(size_t(items.size()));
-    QEventLoop loop;
-    int running = 0;
-    TProgressBoard board(stations);
-    for (size_t i = 0; i < stations.size(); ++i) {
-        TStation& s = stations[i];
-        s.Item = items[qsizetype(i)];
-        s.Progress = QStringLiteral("starting");
-        s.Process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCliProgressVariable), QStringLiteral("1"));
-        QStringList linkArguments = ArgumentsFor(arguments, option, s.Item);
+    // The store's password reaches the links' runs through their environment, which only this
+    // user can read; their command lines show the URL without it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<QStringList> linkArguments;
+    for (const QString& item : items) {
+        QStringList a = ArgumentsFor(arguments, option, item);
         if (args.Has(QStringLiteral("store")))
-            linkArguments = ArgumentsFor(linkArguments, QStringLiteral("store"),
-                                         StoreUrlForLinkRun(plan.StoreUrl, env));
-        s.Process->setProcessEnvironment(env);
-        // A group of its own: a Ctrl-C at the terminal reaches this run, which passes it on. The
-        // stop signals wait, blocked, until the link's run has its handlers in place. A link's
-        // run ends with this one, even when this one is killed: it is then told to stop as by a
-        // Ctrl-C, and one whose parent is already gone does not begin.
-        const pid_t parent = ::getpid();
-        s.Process->setChildProcessModifier([parent] {
-            ::setpgid(0, 0);
-            BlockStopSignals();
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(kCliStopped);
-        });
-        // A run that cannot be started (a process limit, no memory) ends its link, not the wait.
-        QObject::connect(s.Process.get(), &QProcess::errorOccurred, &loop,
-                         [&s, &running, &loop, &board](QProcess::ProcessError error) {
-                             if (error != QProcess::FailedToStart || s.Exit >= 0)
-                                 return;
-                             EndWithout(s, kCliNoLink,
-                                        QStringLiteral("cannot start the link's run: %1")
-                                            .arg(s.Process->errorString()));
-                             s.Progress = QStringLiteral("not started");
-                             board.Draw();
-                             if (--running == 0)
-                                 loop.quit();
-                         });
-        QObject::connect(s.Process.get(), &QProcess::readyReadStandardError, &loop, [&s, &board] {
-            TakeErrorOutput(s);
-            board.Draw();
-        });
-        QObject::connect(
-            s.Process.get(), &QProcess::finished, &loop,
-            [&s, &running, &loop, &board](int code, QProcess::ExitStatus status) {
-                TakeErrorOutput(s);
-                s.Exit = status == QProcess::NormalExit ? code : kCliNotRecorded;
-                s.Result =
-                    QJsonDocument::fromJson(s.Process->readAllStandardOutput().trimmed()).object();
-                // Killed or crashed before it printed its result: frames may have gone out and
-                // its record, if any, is unresolved.
-                if (s.Result.isEmpty())
-                    EndWithout(s, s.Exit,
-                               status == QProcess::NormalExit
-                                   ? QStringLiteral("the link's run ended without a result")
-                                   : QStringLiteral("the link's run was killed before it gave a "
-                                                    "result"));
-                s.Progress = QStringLiteral("done, status %1").arg(s.Exit);
-                board.Draw();
-                if (--running == 0)
-                    loop.quit();
-            });
-        ++running;
-        s.Process->start(QCoreApplication::applicationFilePath(), linkArguments);
+            a = ArgumentsFor(a, QStringLiteral("store"), StoreUrlForLinkRun(plan.StoreUrl, env));
+        linkArguments.push_back(a);
     }
+    TLinkRuns runs;
+    TProgressBoard board(items);
+    QEventLoop loop;
+    QObject::connect(&runs, &TLinkRuns::Progressed, &loop,
+                     [&](int link, const TLinkProgress& p) { board.Set(link, ProgressText(p)); });
+    QObject::connect(&runs, &TLinkRuns::LinkEnded, &loop, [&](int link) {
+        board.Set(link, QStringLiteral("done, status %1").arg(runs.Ends()[size_t(link)].Exit));
+    });
+    QObject::connect(&runs, &TLinkRuns::AllEnded, &loop, &QEventLoop::quit);
+    runs.Start(QCoreApplication::applicationFilePath(), items, linkArguments, env);
     board.Draw();
-    // Every signal to this run is passed on to every link's run: the first stops each after its
-    // transaction, the second ends them at once, a third kills any that still has not ended. This
-    // run returns only once all of them have.
+    // Every signal to this run is passed on to every link's run, one by one even when several
+    // came within one tick: two Ctrl-C in quick succession still end the links' runs at once.
+    // This run returns only once all of them have ended.
     QTimer watch;
     int passedOn = 0;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        // Signals that came within one tick are passed on one by one: two Ctrl-C in quick
-        // succession still end the links' runs at once.
-        for (const int count = StopSignalCount(); passedOn < count;) {
-            ++passedOn;
-            for (TStation& s : stations)
-                if (s.Process->state() != QProcess::NotRunning && s.Process->processId() > 0)
-                    ::kill(pid_t(s.Process->processId()),
-                           passedOn >= 3 ? SIGKILL : LastStopSignal());
-        }
+        for (const int count = StopSignalCount(); passedOn < count; ++passedOn)
+            runs.Stop(LastStopSignal());
     });
     watch.start(50);
-    if (running > 0)
+    if (runs.Running())
         loop.exec();
 
-    int exit = kCliDone;
+    int exit = kRunDone;
     QJsonArray all;
     QList<QStringList> table{{QStringLiteral("link"), QStringLiteral("status"),
                               QStringLiteral("number"), QStringLiteral("result")}};
-    for (TStation& s : stations) {
+    for (const TLinkRunEnd& s : runs.Ends()) {
         exit = qMax(exit, s.Exit);
         for (const QString& message : s.Messages)
             Err(message.startsWith(QStringLiteral("quorrin-cli: "))
                     ? QStringLiteral("quorrin-cli: ") + NamingLink(s.Item, message.mid(13))
                     : message);
-        if (s.Messages.isEmpty() && s.Exit != kCliDone)
+        if (s.Messages.isEmpty() && s.Exit != kRunDone)
             Err(QStringLiteral("quorrin-cli: ") + NamingLink(s.Item, Cell(s.Result, "result")));
-        const QJsonObject& result = s.Result;
-        all.append(result);
-        table << QStringList{s.Item, QString::number(s.Exit), Cell(result, "number"),
-                             Cell(result, "result")};
+        all.append(s.Result);
+        table << QStringList{s.Item, QString::number(s.Exit), Cell(s.Result, "number"),
+                             Cell(s.Result, "result")};
         if (!plan.Json)
-            Out(QStringLiteral("%1: %2").arg(s.Item, Cell(result, "result")));
+            Out(QStringLiteral("%1: %2").arg(s.Item, Cell(s.Result, "result")));
     }
     if (plan.Json) {
         Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));

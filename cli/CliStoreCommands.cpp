@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "cli/CliPlan.h"
-#include "cli/CliRecord.h"
-#include "cli/CliRun.h"
-#include "cli/ProductionStore.h"
+#include "cli/CliTable.h"
+#include "production/ProductionJob.h"
+#include "production/ProductionStore.h"
+#include "production/RunRecord.h"
+#include "production/Runner.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ QStringList RecordColumns() {
             QStringLiteral("unresolved"),   QStringLiteral("steps"),
             QStringLiteral("image_file"),   QStringLiteral("image_model"),
             QStringLiteral("image_sha256"), QStringLiteral("hour_values"),
-            QStringLiteral("board_values"), QStringLiteral("version")};
+            QStringLiteral("board_values"), QStringLiteral("version"),
+            QStringLiteral("job"),          QStringLiteral("job_sha256")};
 }
 
 QStringList RecordCells(const TUnitRecord& r) {
@@ -69,7 +72,9 @@ QStringList RecordCells(const TUnitRecord& r) {
             r.ImageSha256,
             r.HourValues,
             r.BoardValues,
-            r.Version};
+            r.Version,
+            r.Job,
+            r.JobSha256};
 }
 
 QJsonObject RecordJson(const TUnitRecord& r) {
@@ -175,11 +180,55 @@ int RunStoreCommand(const TPlan& plan) {
         // A name already there is a bad value; an unknown series is the store's answer.
         const bool badValue = plan.Command == QStringLiteral("series");
         std::fputs(("quorrin-cli: " + e.Message() + u'\n').toUtf8().constData(), stderr);
-        return badValue ? kCliUsage : kCliStore;
+        return badValue ? kRunUsage : kRunStore;
     } catch (const EStore& e) {
         std::fputs(("quorrin-cli: " + e.Message() + u'\n').toUtf8().constData(), stderr);
-        return kCliStore;
+        return kRunStore;
     }
     std::fflush(stdout);
-    return kCliDone;
+    return kRunDone;
+}
+
+int RunJobCommand(const TPlan& plan) {
+    TJob job = plan.Job;
+    QString problem;
+    if (plan.Subcommand == QStringLiteral("save")) {
+        try {
+            SaveJob(job);
+        } catch (const EBadValue& e) {
+            std::fputs(("quorrin-cli: " + e.Message() + u'\n').toUtf8().constData(), stderr);
+            return kRunUsage;
+        }
+    } else {
+        // What a program run of the job would find: the image as it was saved, every value good.
+        try {
+            JobSteps(job);
+        } catch (const EBadValue& e) {
+            problem = e.Message();
+        }
+    }
+    QJsonObject json = job.Json();
+    if (plan.Json) {
+        json.insert(QStringLiteral("job_file"), job.File);
+        json.insert(QStringLiteral("job_sha256"), job.Sha256);
+        json.insert(QStringLiteral("ready"), problem.isEmpty());
+        OutJson(json);
+    } else {
+        QList<QStringList> rows{{QStringLiteral("job_file"), job.File},
+                                {QStringLiteral("job_sha256"), job.Sha256}};
+        for (auto it = json.begin(); it != json.end(); ++it)
+            rows << QStringList{it.key(), it.value().isString() ? it.value().toString()
+                                          : it.value().isNull()
+                                              ? QStringLiteral("(empty)")
+                                              : QString::number(it.value().toInteger())};
+        if (plan.Subcommand == QStringLiteral("save"))
+            Out(QStringLiteral("job %1 saved").arg(job.File));
+        OutTable(rows);
+    }
+    std::fflush(stdout);
+    if (!problem.isEmpty()) {
+        std::fputs(("quorrin-cli: " + problem + u'\n').toUtf8().constData(), stderr);
+        return kRunUsage;
+    }
+    return kRunDone;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cli/CliRun.h"
-#include "cli/ProductionStore.h"
+#include "production/ProductionStore.h"
 
 namespace {
 

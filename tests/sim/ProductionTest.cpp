@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SimProcess.h"
+#include "production/LinkRuns.h"
 #include "support/PostgresServer.h"
 #include "support/RawPty.h"
 
@@ -220,7 +221,7 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
                   .Exit,
               0);
     ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
-                                {newer, QStringLiteral("UPDATE quorrin_schema SET version = 2")}),
+                                {newer, QStringLiteral("UPDATE quorrin_schema SET version = 3")}),
               0);
     // A folder no file can be created in: without write rights, and for root immutable.
     QDir().mkpath(Dir.filePath(QStringLiteral("ro")));
@@ -284,7 +285,7 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A newer store is refused as newer, before anything is written to it.
     const QString newerSays = QStringLiteral(
-        "has schema version 2, newer than this program's 1: use a newer quorrin-cli");
+        "has schema version 3, newer than this program's 2: use a newer quorrin-cli");
     EXPECT_TRUE(
         Cli(program + QStringList{QStringLiteral("--store"), QStringLiteral("sqlite:") + newer})
             .Err.contains(newerSays));
@@ -302,7 +303,7 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
                        Server->Url(QStringLiteral("newer"))})
                       .Exit,
                   0);
-        Server->Query(QStringLiteral("UPDATE quorrin_schema SET version = 2"),
+        Server->Query(QStringLiteral("UPDATE quorrin_schema SET version = 3"),
                       QStringLiteral("newer"));
         const std::tuple<QString, QString, QString> refusals[] = {
             {QStringLiteral("theirs_series"), QStringLiteral("another program's tables"),
@@ -322,7 +323,7 @@ TEST_P(Production, BadStoreInputIsRefusedWithNothingSent) {
         }
         EXPECT_EQ(Server->Query(QStringLiteral("SELECT version FROM quorrin_schema"),
                                 QStringLiteral("newer")),
-                  QStringLiteral("2"));
+                  QStringLiteral("3"));
     }
     sim->WaitForLine(QStringLiteral("no such line"), 200ms);
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
@@ -1149,3 +1150,320 @@ TEST(ProductionStores, RecordsAsCsvHoldNoFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+QString Sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// What a simulator started with --image saved of its memory window.
+QByteArray SavedMemory(const QString& imageFile) {
+    QFile saved(imageFile);
+    return saved.open(QIODevice::ReadOnly) ? QByteArray::fromHex(saved.readAll().trimmed())
+                                           : QByteArray();
+}
+
+// A job of an engineer's folder: its image beside it, every kind of step.
+QStringList JobSave(const QString& job, const QString& image) {
+    return {QStringLiteral("job"),
+            QStringLiteral("save"),
+            job,
+            QStringLiteral("--slave=1"),
+            QStringLiteral("--image"),
+            image,
+            QStringLiteral("--memory-model=1"),
+            QStringLiteral("--board-year=26"),
+            QStringLiteral("--board-month="),
+            QStringLiteral("--hour-model=1"),
+            QStringLiteral("--total-hour=7"),
+            QStringLiteral("--total-min=0"),
+            QStringLiteral("--load-hour=0"),
+            QStringLiteral("--load-min=0"),
+            QStringLiteral("--series=J")};
+}
+
+}  // namespace
+
+TEST_P(Production, AJobSavedOnOneStationRunsTheSameOnAnother) {
+    AddSeries(QStringLiteral("J"), 100, 199);
+    QDir(Dir.path()).mkpath(QStringLiteral("engineer"));
+    const QByteArray picture(4096, '\x3A');
+    const QString image = Dir.filePath(QStringLiteral("engineer/golden.hex"));
+    WriteFile(image, picture.toHex());
+    TCliRun run = Cli(JobSave(Dir.filePath(QStringLiteral("engineer/line4.quorrin-job")), image));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+
+    // The folder goes to another station whole: the job finds its image beside it.
+    ASSERT_TRUE(QDir(Dir.path()).rename(QStringLiteral("engineer"), QStringLiteral("station2")));
+    const QString job = Dir.filePath(QStringLiteral("station2/line4.quorrin-job"));
+    run = Cli({QStringLiteral("job"), QStringLiteral("show"), job, QStringLiteral("--json")});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+    EXPECT_EQ(shown.value(QStringLiteral("image")).toString(), QStringLiteral("golden.hex"));
+    EXPECT_EQ(shown.value(QStringLiteral("image-sha256")).toString(), Sha256(picture.toHex()));
+    EXPECT_TRUE(shown.value(QStringLiteral("board-month")).isNull());
+    EXPECT_TRUE(shown.value(QStringLiteral("ready")).toBool());
+
+    // The same steps given one by one, on a controller of its own: what the job must do.
+    auto reference = Sim(QStringLiteral("r"),
+                         {QStringLiteral("--image"), Dir.filePath(QStringLiteral("r.hex"))});
+    QStringList oneByOne =
+        JobSave(QString(), Dir.filePath(QStringLiteral("station2/golden.hex"))).mid(3);
+    oneByOne.prepend(QStringLiteral("program"));
+    run = Cli(WithStore(QStringList{QStringLiteral("--serial"), reference->PtyPath()} + oneByOne));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    reference->Stop(SIGTERM);
+    QByteArray expected = SavedMemory(Dir.filePath(QStringLiteral("r.hex")));
+    ASSERT_EQ(expected.left(192), picture.left(192));
+
+    auto a = Sim(QStringLiteral("a"),
+                 {QStringLiteral("--image"), Dir.filePath(QStringLiteral("a.hex"))});
+    auto b = Sim(QStringLiteral("b"),
+                 {QStringLiteral("--image"), Dir.filePath(QStringLiteral("b.hex"))});
+    run = Cli(WithStore({QStringLiteral("--serial"), a->PtyPath() + u',' + b->PtyPath(),
+                         QStringLiteral("program"), QStringLiteral("--job"), job,
+                         QStringLiteral("--station=s2"), QStringLiteral("--json")}));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    a->Stop(SIGTERM);
+    b->Stop(SIGTERM);
+    std::set<int> numbers;
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const int number = HeldNumber(Dir.filePath(name + QStringLiteral(".json")));
+        numbers.insert(number);
+        // The serial number's two bytes, at the window's offset 0xFF3, are each unit's own.
+        expected[0xFF3] = char(number & 0xFF);
+        expected[0xFF4] = char(number >> 8);
+        EXPECT_EQ(SavedMemory(Dir.filePath(name + QStringLiteral(".hex"))), expected);
+    }
+    EXPECT_EQ(numbers, (std::set<int>{101, 102}));
+    const QJsonArray records = Records({QStringLiteral("--job=line4")});
+    ASSERT_EQ(records.size(), 2);
+    for (const QJsonValue& value : records) {
+        const QJsonObject r = value.toObject();
+        EXPECT_EQ(r.value(QStringLiteral("job_sha256")).toString(), Sha256(FileBytes(job)));
+        EXPECT_EQ(r.value(QStringLiteral("image_sha256")).toString(), Sha256(picture.toHex()));
+        EXPECT_EQ(r.value(QStringLiteral("board_values")).toString(),
+                  QStringLiteral("year=26 month= number="));
+        EXPECT_EQ(r.value(QStringLiteral("hour_values")).toString(),
+                  QStringLiteral("model=1 total-hour=7 total-min=0 load-hour=0 load-min=0"));
+        EXPECT_EQ(r.value(QStringLiteral("station")).toString(), QStringLiteral("s2"));
+    }
+    EXPECT_EQ(Records({QStringLiteral("--job=other")}).size(), 0);
+}
+
+// A job that does not check, or a command line that would change what it fixes: one line,
+// status 1, nothing sent, nothing stored, the series untouched.
+TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
+    AddSeries(QStringLiteral("J"), 100, 199);
+    const QString image = Dir.filePath(QStringLiteral("golden.hex"));
+    const QByteArray picture(4096, '\x3A');
+    WriteFile(image, picture.toHex());
+    const QString job = Dir.filePath(QStringLiteral("line4.quorrin-job"));
+    ASSERT_EQ(Cli(JobSave(job, image)).Exit, 0);
+    const QJsonObject good = QJsonDocument::fromJson(FileBytes(job)).object();
+    const auto variant = [&](const QString& name, const std::function<void(QJsonObject&)>& change) {
+        QJsonObject json = good;
+        change(json);
+        const QString path = Dir.filePath(name + QStringLiteral(".quorrin-job"));
+        WriteFile(path, QJsonDocument(json).toJson());
+        return path;
+    };
+    const QString unknown =
+        variant(QStringLiteral("unknown"), [](QJsonObject& j) { j.insert("colour", 1); });
+    const QString badValue =
+        variant(QStringLiteral("badvalue"), [](QJsonObject& j) { j.insert("board-year", 300); });
+    const QString badSlave =
+        variant(QStringLiteral("badslave"), [](QJsonObject& j) { j.insert("slave", 0); });
+    const QString newer =
+        variant(QStringLiteral("newer"), [](QJsonObject& j) { j.insert("quorrin-job", 2); });
+    const QString text =
+        variant(QStringLiteral("text"), [](QJsonObject& j) { j.insert("memory-model", "1"); });
+    const QString missing = variant(QStringLiteral("missing"), [](QJsonObject& j) {
+        j.insert("image", QStringLiteral("gone.hex"));
+    });
+    const QString malformed = Dir.filePath(QStringLiteral("malformed.quorrin-job"));
+    WriteFile(malformed, FileBytes(job).chopped(3));
+    const QString changed = Dir.filePath(QStringLiteral("changed/line4.quorrin-job"));
+    QDir(Dir.path()).mkpath(QStringLiteral("changed"));
+    QFile::copy(job, changed);
+    QByteArray edited = picture.toHex();
+    edited[100] = '4';
+    WriteFile(Dir.filePath(QStringLiteral("changed/golden.hex")), edited);
+    const QString ownImage = Dir.filePath(QStringLiteral("changed/own.quorrin-job"));
+
+    auto sim = Sim(QStringLiteral("a"));
+    const QStringList run{QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("program"),
+                          QStringLiteral("--job")};
+    const struct {
+        QStringList Arguments;
+        QString Says;
+    } cases[] = {
+        {run + QStringList{changed}, QStringLiteral("has changed since the job was saved")},
+        {run + QStringList{missing}, QStringLiteral("gone.hex")},
+        {run + QStringList{unknown}, QStringLiteral("unknown entry \"colour\"")},
+        {run + QStringList{badValue}, QStringLiteral("board-year: 300 is not in 0..255")},
+        {run + QStringList{badSlave}, QStringLiteral("slave: 0 is not in 1..247")},
+        {run + QStringList{newer}, QStringLiteral("job format 2 is newer than this program's 1")},
+        {run + QStringList{text}, QStringLiteral("memory-model: not a whole number")},
+        {run + QStringList{malformed}, QStringLiteral("not a job file")},
+        {run + QStringList{Dir.filePath(QStringLiteral("none.quorrin-job"))},
+         QStringLiteral("none.quorrin-job")},
+        {run + QStringList{job, QStringLiteral("--series=J")},
+         QStringLiteral("--series: the job fixes what every unit gets")},
+        {run + QStringList{job, QStringLiteral("--slave=2")},
+         QStringLiteral("--slave: the job fixes what every unit gets")},
+        {{QStringLiteral("job"), QStringLiteral("show"), changed},
+         QStringLiteral("has changed since the job was saved")},
+        {JobSave(ownImage, image) + QStringList{QStringLiteral("--serial"), sim->PtyPath()},
+         QStringLiteral("a job holds no link")},
+        {{QStringLiteral("job"), QStringLiteral("save"), ownImage, QStringLiteral("--slave=1"),
+          QStringLiteral("--image"), image, QStringLiteral("--memory-model=1"),
+          QStringLiteral("--name="), QStringLiteral("--series=J")},
+         QStringLiteral("name: the name is empty")},
+    };
+    const QString seriesBefore =
+        Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
+            .Out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        const TCliRun refused = Cli(
+            c.Arguments.first() == QStringLiteral("job") ? c.Arguments : WithStore(c.Arguments));
+        EXPECT_EQ(refused.Exit, 1);
+        EXPECT_EQ(refused.Err.count(u'\n'), 1) << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("quorrin-cli: ")));
+        EXPECT_TRUE(refused.Err.contains(c.Says)) << refused.Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(ownImage));
+    sim->WaitForLine(QStringLiteral("no such line"), 200ms);
+    EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
+    EXPECT_EQ(Records().size(), 0);
+    EXPECT_EQ(
+        Cli(WithStore({QStringLiteral("series"), QStringLiteral("list"), QStringLiteral("--json")}))
+            .Out,
+        seriesBefore);
+}
+
+// A store of the earlier schema is upgraded in place when it is opened: its records stay, new
+// ones name their job.
+TEST_P(Production, AStoreOfTheEarlierSchemaIsUpgradedInPlace) {
+    AddSeries(QStringLiteral("J"), 100, 199);
+    auto sim = Sim(QStringLiteral("a"));
+    const QStringList link{QStringLiteral("--serial"), sim->PtyPath()};
+    ASSERT_EQ(
+        Cli(WithStore(link + QStringList{QStringLiteral("--slave=1"), QStringLiteral("program"),
+                                         QStringLiteral("--series=J")}))
+            .Exit,
+        0);
+    const QStringList downgrade{QStringLiteral("ALTER TABLE units DROP COLUMN job"),
+                                QStringLiteral("ALTER TABLE units DROP COLUMN job_sha256"),
+                                QStringLiteral("UPDATE quorrin_schema SET version = 1")};
+    for (const QString& sql : downgrade) {
+        if (Server)
+            Server->Query(sql);
+        else
+            ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {Store.mid(7), sql}), 0);
+    }
+    const QString image = Dir.filePath(QStringLiteral("golden.hex"));
+    WriteFile(image, QByteArray(4096, '\x3A').toHex());
+    const QString job = Dir.filePath(QStringLiteral("line4.quorrin-job"));
+    ASSERT_EQ(Cli(JobSave(job, image)).Exit, 0);
+    const TCliRun run =
+        Cli(WithStore(link + QStringList{QStringLiteral("program"), QStringLiteral("--job"), job}));
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].toObject().value(QStringLiteral("number")).toInt(), 100);
+    EXPECT_TRUE(records[0].toObject().value(QStringLiteral("job")).isNull());
+    EXPECT_EQ(records[1].toObject().value(QStringLiteral("job")).toString(),
+              QStringLiteral("line4"));
+    const QString version = QStringLiteral("SELECT version FROM quorrin_schema");
+    if (Server) {
+        EXPECT_EQ(Server->Query(version), QStringLiteral("2"));
+    } else {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {Store.mid(7), version});
+        ASSERT_TRUE(sqlite.waitForFinished());
+        EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), QByteArray("2"));
+    }
+}
+
+// One run of several links where a unit is started while another runs: the image changed in
+// between refuses the later unit before anything is sent, and the earlier one stands with the
+// image it hashed.
+TEST(ProductionJobs, AnImageChangedDuringARunRefusesTheNextUnitOnly) {
+    QTemporaryDir dir;
+    const QString store = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("p.sqlite"));
+    ASSERT_EQ(RunCli({QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("J"),
+                      QStringLiteral("--year=N"), QStringLiteral("--company=A"),
+                      QStringLiteral("--first=1"), QStringLiteral("--last=9"),
+                      QStringLiteral("--store"), store})
+                  .Exit,
+              0);
+    const QByteArray picture(4096, '\x3A');
+    const QString image = dir.filePath(QStringLiteral("golden.hex"));
+    WriteFile(image, picture.toHex());
+    const QString job = dir.filePath(QStringLiteral("line4.quorrin-job"));
+    ASSERT_EQ(RunCli(JobSave(job, image)).Exit, 0);
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        sims.push_back(std::make_unique<TSimProcess>(QStringList{
+            QStringLiteral("--no-tcp"), QStringLiteral("--delay-ms"), QStringLiteral("5"),
+            QStringLiteral("--image"), dir.filePath(name + QStringLiteral(".hex"))}));
+        ASSERT_TRUE(sims.back()->Started());
+    }
+    const auto arguments = [&](const TSimProcess& sim) {
+        return QStringList{QStringLiteral("--json"),
+                           QStringLiteral("--serial"),
+                           sim.PtyPath(),
+                           QStringLiteral("program"),
+                           QStringLiteral("--job"),
+                           job,
+                           QStringLiteral("--store"),
+                           store};
+    };
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    TLinkRuns runs;
+    std::vector<TLinkProgress> seen;
+    QObject::connect(&runs, &TLinkRuns::Progressed, [&](int link, const TLinkProgress& p) {
+        if (link != 0)
+            return;
+        seen.push_back(p);
+        if (p.What == QStringLiteral("write") && p.Done == 3 && runs.Ends().size() == 1) {
+            QByteArray edited = picture.toHex();
+            edited[0] = '4';
+            WriteFile(image, edited);
+            runs.StartLink(QStringLiteral(QUORRIN_CLI_PATH), QStringLiteral("b"),
+                           arguments(*sims[1]), env);
+        }
+    });
+    runs.Start(QStringLiteral(QUORRIN_CLI_PATH), {QStringLiteral("a")}, {arguments(*sims[0])}, env);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.Running(); }, 60000));
+    ASSERT_EQ(runs.Ends().size(), 2u);
+    EXPECT_EQ(runs.Ends()[0].Exit, 0) << runs.Ends()[0].Messages.join(u'\n').toStdString();
+    EXPECT_EQ(runs.Ends()[1].Exit, 1);
+    EXPECT_TRUE(runs.Ends()[1].Messages.join(u'\n').contains(
+        QStringLiteral("has changed since the job was saved")));
+    // The progress a window follows: the steps in their order, the blocks and the attempts.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().Step, QStringLiteral("image"));
+    EXPECT_EQ(seen.back().Step, QStringLiteral("suffix"));
+    EXPECT_GT(seen.back().Attempts, 60);
+
+    for (auto& sim : sims)
+        sim->Stop(SIGTERM);
+    EXPECT_EQ(SavedMemory(dir.filePath(QStringLiteral("a.hex"))).left(192), picture.left(192));
+    EXPECT_EQ(sims[1]->CountLines(QStringLiteral("-- request")), 0);
+    const TCliRun records = RunCli(
+        {QStringLiteral("records"), QStringLiteral("--json"), QStringLiteral("--store"), store});
+    const QJsonArray all = JsonArray(records.Out);
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].toObject().value(QStringLiteral("image_sha256")).toString(),
+              Sha256(picture.toHex()));
+}

@@ -59,6 +59,8 @@ struct TUnitStart {
     QString HourValues;
     QString BoardValues;
     QString Version;
+    QString Job;  // the job's name and its file's hash; empty without a job
+    QString JobSha256;
 };
 
 // A unit's record as the store keeps it.
@@ -80,6 +82,8 @@ struct TUnitRecord {
     QString BoardValues;
     std::optional<int> ExitStatus;
     QString Version;
+    QString Job;
+    QString JobSha256;
     // The run did not record its end, or its suffix may or may not be in the controller.
     bool Unresolved() const {
         return !ExitStatus || SuffixOutcome == QStringLiteral("pending") ||
@@ -90,18 +94,19 @@ struct TUnitRecord {
 struct TRecordFilter {
     QString SeriesName;  // empty: all
     QString Since;       // UTC, ISO 8601; empty: all
+    QString Job;         // empty: all
     bool UnresolvedOnly = false;
 };
 
 class TProductionStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens the store a URL names, creating its schema on first use: "sqlite:PATH" or
     // "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME[?host=/socket/folder&sslmode=...]" with
     // libpq's connection parameters for TLS and the like. Messages show the URL without its
     // password. A server that does not answer a store operation within a bound is given up on,
-    // as one that went away. Raises ECliUsage
+    // as one that went away. Raises EBadValue
     // for a URL that is not one of these, EStore when the store cannot be opened.
     static std::unique_ptr<TProductionStore> Open(const QString& url);
     // $XDG_DATA_HOME/Quorrin/production.sqlite, as a URL.
@@ -134,7 +139,7 @@ private:
     std::unique_ptr<TPrivate> d;
 };
 
-// Raises ECliUsage for a URL that names no store, or that asks for a connection parameter this
+// Raises EBadValue for a URL that names no store, or that asks for a connection parameter this
 // program does not pass on to the server.
 void CheckStoreUrl(const QString& url);
 // Where a URL's password stands, as [first, end) of its characters: after the first ':' of the

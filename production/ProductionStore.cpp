@@ -1,4 +1,4 @@
-#include "cli/ProductionStore.h"
+#include "production/ProductionStore.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/CliArgs.h"
+#include "production/Values.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ QString Describe(const QSqlError& error) {
     return text.isEmpty() ? error.text().simplified() : text;
 }
 
-// A store URL taken apart; raises ECliUsage for one that names no store.
+// A store URL taken apart; raises EBadValue for one that names no store.
 struct TStoreUrl {
     bool Sqlite = false;
     QString Path;  // SQLite
@@ -71,7 +71,7 @@ const QStringList kPassedParameters = {
 
 TStoreUrl ParseUrl(const QString& url) {
     const QString shown = MaskedStoreUrl(url);
-    const ECliUsage malformed(QStringLiteral("--store: '%1' is neither sqlite:PATH nor "
+    const EBadValue malformed(QStringLiteral("--store: '%1' is neither sqlite:PATH nor "
                                              "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME")
                                   .arg(shown));
     TStoreUrl parts;
@@ -92,19 +92,19 @@ TStoreUrl ParseUrl(const QString& url) {
         if (key == QStringLiteral("host")) {
             socketFolder = value;
         } else if (!kPassedParameters.contains(key)) {
-            throw ECliUsage(QStringLiteral("--store: parameter '%1' is not passed on to the server "
+            throw EBadValue(QStringLiteral("--store: parameter '%1' is not passed on to the server "
                                            "(host, %2 are)")
                                 .arg(key, kPassedParameters.join(QStringLiteral(", "))));
         } else if (value.isEmpty() || value.contains(u';')) {
             // Qt's driver joins the options with semicolons: one inside a value would split it.
-            throw ECliUsage(
+            throw EBadValue(
                 QStringLiteral("--store: parameter '%1' needs a value without ';'").arg(key));
         } else if (key == QStringLiteral("connect_timeout") &&
                    !QRegularExpression(QStringLiteral("^([1-9]|1[0-5])$"))
                         .match(value)
                         .hasMatch()) {
             // Connecting is the one wait the watchdog cannot cut: it has no connection yet.
-            throw ECliUsage(
+            throw EBadValue(
                 QStringLiteral("--store: connect_timeout '%1' is not in 1..15 seconds").arg(value));
         } else {
             parts.Parameters[key] = value;
@@ -393,7 +393,28 @@ struct TProductionStore::TPrivate {
     }
 
     void CreateSchema();
+    void Upgrade(int from);
 };
+
+// A store of an earlier schema gains what this program records, in place: a unit's job and the
+// job file's hash. Its records stay as they were, with neither.
+void TProductionStore::TPrivate::Upgrade(int from) {
+    const QString what = QStringLiteral("upgrading the schema");
+    InTransaction(what, [&] {
+        // Two stations opening an old store at once: the second waits, then finds it upgraded.
+        if (!Sqlite)
+            Run(what, QStringLiteral("SELECT pg_advisory_xact_lock(2026121101)"));
+        QSqlQuery version = Run(what, QStringLiteral("SELECT MAX(version) FROM quorrin_schema"));
+        if (!version.next() || version.value(0).toInt() != from)
+            return;
+        if (from < 2) {
+            Run(what, QStringLiteral("ALTER TABLE units ADD COLUMN job TEXT"));
+            Run(what, QStringLiteral("ALTER TABLE units ADD COLUMN job_sha256 TEXT"));
+        }
+        Run(what, QStringLiteral("UPDATE quorrin_schema SET version = ?"),
+            {TProductionStore::kSchemaVersion});
+    });
+}
 
 void TProductionStore::TPrivate::CreateSchema() {
     const QString id = Sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
@@ -416,7 +437,7 @@ void TProductionStore::TPrivate::CreateSchema() {
                            "slave INTEGER NOT NULL, started_at TEXT NOT NULL, ended_at TEXT, "
                            "steps TEXT NOT NULL, image_file TEXT, image_model INTEGER, "
                            "image_sha256 TEXT, hour_values TEXT, board_values TEXT, "
-                           "exit_status INTEGER, version TEXT NOT NULL, "
+                           "exit_status INTEGER, version TEXT NOT NULL, job TEXT, job_sha256 TEXT, "
                            "UNIQUE (series, number))")
                 .arg(id),
             QStringLiteral("CREATE INDEX IF NOT EXISTS units_started ON units (started_at)"),
@@ -531,6 +552,8 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
     }
     if (!made)
         d.CreateSchema();
+    else if (const int version = store->SchemaVersion(); version < kSchemaVersion && version >= 1)
+        d.Upgrade(version);
     if (store->SchemaVersion() != kSchemaVersion)
         throw EStore(QStringLiteral("store %1: schema version %2 is not this program's %3")
                          .arg(d.Url)
@@ -621,17 +644,17 @@ qint64 TProductionStore::BeginUnit(const TUnitStart& start) {
         return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
     };
     return d->InTransaction(QStringLiteral("recording the start of a unit"), [&] {
-        QSqlQuery query =
-            d->Run(QStringLiteral("recording the start of a unit"),
-                   QStringLiteral(
-                       "INSERT INTO units (station, link, slave, started_at, steps, image_file, "
-                       "image_model, image_sha256, hour_values, board_values, version) "
-                       "VALUES (?, ?, ?, ?, '[]', ?, ?, ?, ?, ?, ?) RETURNING id"),
-                   {start.Station, start.Link, start.Slave, UtcNow(), orNull(start.ImageFile),
-                    start.ImageModel >= 0 ? QVariant(start.ImageModel)
-                                          : QVariant(QMetaType(QMetaType::Int)),
-                    orNull(start.ImageSha256), orNull(start.HourValues), orNull(start.BoardValues),
-                    start.Version});
+        QSqlQuery query = d->Run(
+            QStringLiteral("recording the start of a unit"),
+            QStringLiteral(
+                "INSERT INTO units (station, link, slave, started_at, steps, image_file, "
+                "image_model, image_sha256, hour_values, board_values, version, job, "
+                "job_sha256) VALUES (?, ?, ?, ?, '[]', ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+            {start.Station, start.Link, start.Slave, UtcNow(), orNull(start.ImageFile),
+             start.ImageModel >= 0 ? QVariant(start.ImageModel)
+                                   : QVariant(QMetaType(QMetaType::Int)),
+             orNull(start.ImageSha256), orNull(start.HourValues), orNull(start.BoardValues),
+             start.Version, orNull(start.Job), orNull(start.JobSha256)});
         if (!query.next())
             d->Fail(QStringLiteral("recording the start of a unit"), query.lastError());
         return query.value(0).toLongLong();
@@ -678,7 +701,7 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
     QString sql = QStringLiteral(
         "SELECT id, series, number, suffix_outcome, station, link, slave, started_at, ended_at, "
         "steps, image_file, image_model, image_sha256, hour_values, board_values, exit_status, "
-        "version FROM units WHERE 1 = 1");
+        "version, job, job_sha256 FROM units WHERE 1 = 1");
     QVariantList values;
     if (!filter.SeriesName.isEmpty()) {
         sql += QStringLiteral(" AND series = ?");
@@ -687,6 +710,10 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
     if (!filter.Since.isEmpty()) {
         sql += QStringLiteral(" AND started_at >= ?");
         values << filter.Since;
+    }
+    if (!filter.Job.isEmpty()) {
+        sql += QStringLiteral(" AND job = ?");
+        values << filter.Job;
     }
     if (filter.UnresolvedOnly)
         sql += QStringLiteral(
@@ -716,6 +743,8 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
         if (!query.value(15).isNull())
             r.ExitStatus = query.value(15).toInt();
         r.Version = query.value(16).toString();
+        r.Job = query.value(17).toString();
+        r.JobSha256 = query.value(18).toString();
         records << r;
     }
     return records;

@@ -3,12 +3,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "cli/CliOperations.h"
+#include "production/Runner.h"
 
-struct TPlan;
+struct TProgramSteps;
 class TProductionStore;
 
 // One run of program on one controller: the steps in their order (image with read-back, board
@@ -16,8 +17,11 @@ class TProductionStore;
 // from before the first frame to after the last. It knows the operations; the store knows SQL.
 class TProductionRun {
 public:
-    explicit TProductionRun(const TPlan& plan);
+    TProductionRun(const TProgramSteps& steps, const QString& storeUrl, const QString& station);
     ~TProductionRun();
+
+    // Each step as it begins: image, board, hour, suffix.
+    std::function<void(const QString& step)> StepBegun;
 
     // Before anything is sent: opens the store, checks that the series has a free number and
     // records the start. False, with status 8 in the outcome and the store unchanged, when the
@@ -40,10 +44,14 @@ private:
     TOutcome RunSteps(TRunner& runner);
     void SuffixStep(TRunner& runner, TOutcome& outcome);
 
-    const TPlan& FPlan;
+    void Begin(const QString& step, const TRunner& runner);
+
+    const TProgramSteps& FSteps;
+    const QString FStoreUrl;
+    const QString FStation;
     std::unique_ptr<TProductionStore> FStore;
     qint64 FUnit = 0;
-    QJsonArray FSteps;
+    QJsonArray FRecorded;   // every step as the record keeps it
     QJsonObject FSuffix;    // series, number and outcome, for the JSON result
     QString FCurrentStep;   // the step whose frames are on their way, if any
     int FStepAttempts = 0;  // the runner's attempts when that step began

@@ -49,5 +49,3 @@ QString CsvField(const QString& text);
 QString LocalTimeWithZone();
 // Bytes as upper-case hex pairs separated by blanks.
 QString HexBytes(const QByteArray& bytes);
-// Rows of cells as lines whose columns are padded to their widest cell.
-QStringList TextTable(const QList<QStringList>& rows);

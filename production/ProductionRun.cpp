@@ -1,43 +1,45 @@
-#include "cli/ProductionRun.h"
+#include "production/ProductionRun.h"
 
 #include <QJsonObject>
 
-#include "cli/CliPlan.h"
-#include "cli/CliRun.h"
-#include "cli/CliSignals.h"
-#include "cli/ProductionStore.h"
 #include "operations/SuffixFrames.h"
+#include "production/ProductionStore.h"
+#include "production/ProgramSteps.h"
 #include "protocol/Transaction.h"
 
-TProductionRun::TProductionRun(const TPlan& plan) : FPlan(plan) {}
+TProductionRun::TProductionRun(const TProgramSteps& steps, const QString& storeUrl,
+                               const QString& station)
+    : FSteps(steps), FStoreUrl(storeUrl), FStation(station) {}
 
 TProductionRun::~TProductionRun() = default;
 
 bool TProductionRun::Prepare(const QString& link, TOutcome& outcome) {
-    const TProgramSteps& steps = FPlan.Program;
+    const TProgramSteps& steps = FSteps;
     try {
-        FStore = TProductionStore::Open(FPlan.StoreUrl);
+        FStore = TProductionStore::Open(FStoreUrl);
         // A series that is unknown or used up refuses the run before anything is sent or
         // stored: the store stays as it was.
         if (!steps.SeriesName.isEmpty() && FStore->Series(steps.SeriesName).Remaining() <= 0)
             throw EStoreRefused(QStringLiteral("series %1 is used up").arg(steps.SeriesName));
         TUnitStart start;
-        start.Station = FPlan.Station;
+        start.Station = FStation;
         start.Link = link;
-        start.Slave = FPlan.Slave;
+        start.Slave = steps.Slave;
         start.SeriesName = steps.SeriesName;
         if (steps.Image) {
             start.ImageFile = steps.ImageFile;
-            start.ImageModel = FPlan.MemoryRow;
+            start.ImageModel = steps.MemoryRow;
             start.ImageSha256 = steps.ImageSha256;
         }
         start.HourValues = steps.HourValues;
         start.BoardValues = steps.BoardValues;
         start.Version = QStringLiteral(QUORRIN_VERSION);
+        start.Job = steps.JobName;
+        start.JobSha256 = steps.JobSha256;
         FUnit = FStore->BeginUnit(start);
     } catch (const EStore& e) {
         FStore.reset();
-        outcome.Exit = kCliStore;
+        outcome.Exit = kRunStore;
         outcome.Result = e.Message();
         return false;
     }
@@ -50,7 +52,7 @@ void TProductionRun::Step(const QString& name, const QString& result, int attemp
     step.insert(QStringLiteral("step"), name);
     step.insert(QStringLiteral("result"), result);
     step.insert(QStringLiteral("attempts"), attempts);
-    FSteps.append(step);
+    FRecorded.append(step);
 }
 
 TOutcome TProductionRun::Run(TRunner& runner) {
@@ -67,11 +69,8 @@ TOutcome TProductionRun::Run(TRunner& runner) {
 
 TOutcome TProductionRun::RunSteps(TRunner& runner) {
     TOutcome outcome;
-    const TProgramSteps& steps = FPlan.Program;
-    const auto begin = [&](const QString& name) {
-        FCurrentStep = name;
-        FStepAttempts = runner.Attempts();
-    };
+    const TProgramSteps& steps = FSteps;
+    const auto begin = [&](const QString& name) { Begin(name, runner); };
     const auto done = [&](bool ok) {
         Step(FCurrentStep, ok ? QStringLiteral("ok") : outcome.Result,
              runner.Attempts() - FStepAttempts);
@@ -80,8 +79,8 @@ TOutcome TProductionRun::RunSteps(TRunner& runner) {
     };
     if (steps.Image) {
         begin(QStringLiteral("image"));
-        const bool ok = runner.WriteSweep(FPlan.MemoryRow, FPlan.Image, outcome) &&
-                        runner.Verify(FPlan.MemoryRow, FPlan.Image, outcome);
+        const bool ok = runner.WriteSweep(steps.MemoryRow, steps.ImageBytes, outcome) &&
+                        runner.Verify(steps.MemoryRow, steps.ImageBytes, outcome);
         if (!done(ok))
             return outcome;
         outcome.Lines << QStringLiteral("image %1 written and verified").arg(steps.ImageFile);
@@ -104,10 +103,17 @@ TOutcome TProductionRun::RunSteps(TRunner& runner) {
     return outcome;
 }
 
+void TProductionRun::Begin(const QString& step, const TRunner& runner) {
+    FCurrentStep = step;
+    FStepAttempts = runner.Attempts();
+    if (StepBegun)
+        StepBegun(step);
+}
+
 void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
-    const QString series = FPlan.Program.SeriesName;
-    if (const int signal = StopSignal(); signal != 0) {
-        outcome.Exit = kCliStopped;
+    const QString series = FSteps.SeriesName;
+    if (const int signal = runner.StopAsked ? runner.StopAsked() : 0; signal != 0) {
+        outcome.Exit = kRunStopped;
         outcome.Result =
             QStringLiteral("stopped by signal %1 before a number was taken").arg(signal);
         return;
@@ -119,22 +125,21 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
         taken = FStore->Series(series).Series;
         number = FStore->TakeNumber(FUnit, series);
     } catch (const EStoreRefused& e) {
-        outcome.Exit = kCliStore;
+        outcome.Exit = kRunStore;
         outcome.Result = e.Message();
         Step(QStringLiteral("suffix"), outcome.Result, 0);
         return;
     } catch (const EStore& e) {
         // The number was not taken; the earlier steps' frames may have been sent.
-        outcome.Exit = sentBefore ? kCliNotRecorded : kCliStore;
+        outcome.Exit = sentBefore ? kRunNotRecorded : kRunStore;
         outcome.Result = e.Message();
         Step(QStringLiteral("suffix"), outcome.Result, 0);
         return;
     }
     FSuffix = {{QStringLiteral("series"), series}, {QStringLiteral("number"), number}};
-    const QByteArray request = BuildSuffixRequest(FPlan.Slave, taken.Target, taken.Year,
+    const QByteArray request = BuildSuffixRequest(FSteps.Slave, taken.Target, taken.Year,
                                                   taken.Company, QString::number(number));
-    FCurrentStep = QStringLiteral("suffix");
-    FStepAttempts = runner.Attempts();
+    Begin(QStringLiteral("suffix"), runner);
     QString suffixOutcome = QStringLiteral("unknown");
     const auto record = [&] {
         FSuffix.insert(QStringLiteral("suffix_outcome"), suffixOutcome);
@@ -158,7 +163,7 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
     // have been carried out, and the unit is then unresolved.
     if (answered)
         suffixOutcome = QStringLiteral("ok");
-    else if (outcome.Exit == kCliException)
+    else if (outcome.Exit == kRunException)
         suffixOutcome = QStringLiteral("failed");
     else
         outcome.Result += QStringLiteral("; the controller may hold number %1 of series %2")
@@ -169,7 +174,7 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
     try {
         record();
     } catch (const EStore& e) {
-        outcome.Exit = kCliNotRecorded;
+        outcome.Exit = kRunNotRecorded;
         outcome.Result = QStringLiteral("number %1 of series %2 is %3, but %4")
                              .arg(number)
                              .arg(series, suffixOutcome, e.Message());
@@ -188,16 +193,16 @@ void TProductionRun::SuffixStep(TRunner& runner, TOutcome& outcome) {
 void TProductionRun::Finish(TOutcome& outcome, bool framesSent) {
     for (auto it = FSuffix.begin(); it != FSuffix.end(); ++it)
         outcome.Json.insert(it.key(), it.value());
-    outcome.Json.insert(QStringLiteral("steps"), FSteps);
+    outcome.Json.insert(QStringLiteral("steps"), FRecorded);
     if (!FStore)
         return;
     outcome.Json.insert(QStringLiteral("record"), FUnit);
     try {
-        FStore->FinishUnit(FUnit, FSteps, outcome.Exit);
+        FStore->FinishUnit(FUnit, FRecorded, outcome.Exit);
     } catch (const EStore& e) {
         // A store already found gone has been named once.
-        if (outcome.Exit != kCliNotRecorded)
+        if (outcome.Exit != kRunNotRecorded)
             outcome.Result += QStringLiteral("; ") + e.Message();
-        outcome.Exit = framesSent ? kCliNotRecorded : kCliStore;
+        outcome.Exit = framesSent ? kRunNotRecorded : kRunStore;
     }
 }
