@@ -1,5 +1,6 @@
 #include "production/ProductionJob.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,15 @@ void CheckName(const QString& name) {
             throw EBadValue(QStringLiteral("name: '%1' holds a control character").arg(name));
 }
 
+// One file under two names: a symbolic or a hard link, or the same path written twice.
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Prefixes the job file's name to a refusal.
 template <typename TBody>
 auto InJob(const QString& file, TBody body) {
@@ -88,11 +98,13 @@ QJsonObject TJob::Json() const {
 
 TJob ReadJob(const QString& file) {
     return InJob(file, [&] {
+        // A FIFO or a device would block the open or the read: only a regular file is read.
+        const QFileInfo info(file);
+        if (info.exists() && (!info.isFile() || info.size() > kJobFileLimit))
+            throw EBadValue(QStringLiteral("not a job file"));
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             throw EBadValue(in.errorString());
-        if (!QFileInfo(file).isFile() || in.size() > kJobFileLimit)
-            throw EBadValue(QStringLiteral("not a job file"));
         const QByteArray bytes = in.read(kJobFileLimit + 1);
         if (bytes.size() > kJobFileLimit)
             throw EBadValue(QStringLiteral("not a job file"));
@@ -194,7 +206,10 @@ TJob MakeJob(const QString& file, const QString& name, quint8 slave, const TStep
             it.value() = QString::number(it.value().toLongLong());
     }
     if (steps.Image) {
+        // Saving the job over its own image would replace the golden file with the job.
         const QString image = QFileInfo(steps.ImageFile).absoluteFilePath();
+        if (SameFile(file, image))
+            throw EBadValue(QStringLiteral("%1 is the image itself").arg(file));
         const QDir folder = QFileInfo(file).absoluteDir();
         const QString relative = folder.relativeFilePath(image);
         job.Values.Values.insert(QStringLiteral("image"),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -1297,6 +1299,11 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
     edited[100] = '4';
     WriteFile(Dir.filePath(QStringLiteral("changed/golden.hex")), edited);
     const QString ownImage = Dir.filePath(QStringLiteral("changed/own.quorrin-job"));
+    const QString hardLink = Dir.filePath(QStringLiteral("golden.quorrin-job"));
+    ASSERT_EQ(::link(QFile::encodeName(image).constData(), QFile::encodeName(hardLink).constData()),
+              0);
+    const QString fifo = Dir.filePath(QStringLiteral("fifo.quorrin-job"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     auto sim = Sim(QStringLiteral("a"));
     const QStringList run{QStringLiteral("--serial"), sim->PtyPath(), QStringLiteral("program"),
@@ -1313,6 +1320,8 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
         {run + QStringList{newer}, QStringLiteral("job format 2 is newer than this program's 1")},
         {run + QStringList{text}, QStringLiteral("memory-model: not a whole number")},
         {run + QStringList{malformed}, QStringLiteral("not a job file")},
+        {run + QStringList{fifo}, QStringLiteral("not a job file")},
+        {JobSave(hardLink, image), QStringLiteral("is the image itself")},
         {run + QStringList{Dir.filePath(QStringLiteral("none.quorrin-job"))},
          QStringLiteral("none.quorrin-job")},
         {run + QStringList{job, QStringLiteral("--series=J")},
@@ -1341,6 +1350,7 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
         EXPECT_TRUE(refused.Err.contains(c.Says)) << refused.Err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(ownImage));
+    EXPECT_EQ(FileBytes(image), picture.toHex());
     sim->WaitForLine(QStringLiteral("no such line"), 200ms);
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_EQ(Records().size(), 0);
