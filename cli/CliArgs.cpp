@@ -43,7 +43,7 @@ const std::vector<TOptionRule>& OptionRules() {
         {"output", true, {"read"}},
         {"verify", false, {"write", "read"}},
         {"store", true, {"program", "series", "records"}},
-        {"station", true, {"program"}},
+        {"station", true, {"program", "records"}},
         {"image", true, {"program", "job"}},
         {"board-year", true, {"program", "job"}},
         {"board-month", true, {"program", "job"}},
@@ -230,8 +230,8 @@ QString CliUsageText() {
         "  job show FILE                        print a job and check it as a run would\n"
         "  series add NAME [--target ROW] --year C --company C --first N --last N [--store URL]\n"
         "  series list [--store URL]            serial-number suffixes (numbers 0..65535)\n"
-        "  records [--series NAME] [--job NAME] [--since DATE] [--unresolved] [--csv]\n"
-        "          [--store URL]\n"
+        "  records [--series NAME] [--job NAME] [--station NAME] [--since DATE] [--unresolved]\n"
+        "          [--csv] [--store URL]\n"
         "                                       the record of every controller programmed\n"
         "  A ROW is the index or the text of the row in the window's list. Omitted suffix and\n"
         "  board fields are sent as 0xFF, as empty boxes on the pages are. --serial and --lan\n"

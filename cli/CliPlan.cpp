@@ -333,6 +333,7 @@ TPlan MakePlan(const TCliArgs& args) {
         } else {
             plan.Filter.SeriesName = args.Value(QStringLiteral("series"));
             plan.Filter.Job = args.Value(QStringLiteral("job"));
+            plan.Filter.Station = args.Value(QStringLiteral("station"));
             if (args.Has(QStringLiteral("since")))
                 plan.Filter.Since = SinceOf(args.Value(QStringLiteral("since")));
             plan.Filter.UnresolvedOnly = args.Flag(QStringLiteral("unresolved"));

@@ -711,6 +711,10 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
         sql += QStringLiteral(" AND started_at >= ?");
         values << filter.Since;
     }
+    if (!filter.Station.isEmpty()) {
+        sql += QStringLiteral(" AND station = ?");
+        values << filter.Station;
+    }
     if (!filter.Job.isEmpty()) {
         sql += QStringLiteral(" AND job = ?");
         values << filter.Job;

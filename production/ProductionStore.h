@@ -95,6 +95,7 @@ struct TRecordFilter {
     QString SeriesName;  // empty: all
     QString Since;       // UTC, ISO 8601; empty: all
     QString Job;         // empty: all
+    QString Station;     // empty: all
     bool UnresolvedOnly = false;
 };
 

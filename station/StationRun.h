@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "production/LinkRuns.h"
+#include "production/ProductionJob.h"
+#include "station/StationSettings.h"
+
+// A run of the job on every fixture switched on, through the production engine: each link's
+// unit in a run of its own (quorrin-cli program --job), so that a crash or a hang on one link
+// freezes neither the window nor the other links, and each unit does to its controller and its
+// record exactly what the command does.
+class TStationRun : public QObject {
+    Q_OBJECT
+public:
+    // cli: the quorrin-cli that runs each link's unit.
+    explicit TStationRun(const QString& cli, QObject* parent = nullptr);
+
+    // Checks the job (its image hashed again) and, away from the window's thread, that its series
+    // has a number for every link; then starts them. Refused() or Started() follows.
+    void Start(const TStationSettings& settings, const QString& jobFile, const QList<int>& links);
+    // Each link's unit ends after its current transaction; a second stop ends them at once.
+    void Stop();
+    bool Busy() const { return FChecking || FRuns.Running(); }
+
+signals:
+    void Refused(const QString& message);
+    void Started(const QList<int>& links);
+    void Progressed(int link, const TLinkProgress& progress);
+    void LinkEnded(int link, const TLinkRunEnd& end);
+    void Finished();
+
+private:
+    void Launch();
+
+    QString FCli;
+    TLinkRuns FRuns;
+    bool FChecking = false;
+    bool FStopWhileChecking = false;
+    TStationSettings FSettings;
+    QString FJobFile;
+    QList<int> FLinks;
+    QFutureWatcher<std::optional<std::pair<int, QString>>> FCheck;
+};

@@ -1,0 +1,339 @@
+#include "station/StationWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "production/ProgramSteps.h"
+#include "station/JobEditor.h"
+#include "station/RecordsPage.h"
+#include "station/SettingsDialog.h"
+#include "station/ShiftChart.h"
+#include "station/StationTile.h"
+
+namespace {
+
+// Fewer numbers than this left in the series: the header turns amber.
+constexpr int kFewNumbers = 100;
+
+QLabel* HeaderLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + 3);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
+    : QMainWindow(parent), FCli(cli), FRun(cli) {
+    setWindowTitle(tr("Quorrin production station"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* header = new QGridLayout;
+    FJobLabel = HeaderLabel(central, "job");
+    FImageLabel = HeaderLabel(central, "image");
+    FSeriesLabel = HeaderLabel(central, "series");
+    FStationLabel = HeaderLabel(central, "station");
+    FStoreLabel = HeaderLabel(central, "store");
+    header->addWidget(FJobLabel, 0, 0);
+    header->addWidget(FImageLabel, 0, 1);
+    header->addWidget(FSeriesLabel, 0, 2);
+    header->addWidget(FStationLabel, 1, 0);
+    header->addWidget(FStoreLabel, 1, 1, 1, 2);
+    layout->addLayout(header);
+    FGrid = new QGridLayout;
+    layout->addLayout(FGrid, 1);
+    auto* buttons = new QHBoxLayout;
+    FStart = new QPushButton(tr("START"), central);
+    FStart->setObjectName(QStringLiteral("start"));
+    FStop = new QPushButton(tr("STOP"), central);
+    FStop->setObjectName(QStringLiteral("stop"));
+    for (QPushButton* button : {FStart, FStop}) {
+        QFont font = button->font();
+        font.setPointSize(24);
+        font.setBold(true);
+        button->setFont(font);
+        button->setMinimumHeight(80);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    buttons->addWidget(FStart, 3);
+    buttons->addWidget(FStop, 1);
+    layout->addLayout(buttons);
+    auto* figures = new QHBoxLayout;
+    FFigureLabel = HeaderLabel(central, "figures");
+    FChart = new TShiftChart(central);
+    figures->addWidget(FFigureLabel);
+    figures->addWidget(FChart, 1);
+    layout->addLayout(figures);
+    setCentralWidget(central);
+
+    QMenu* station = menuBar()->addMenu(tr("&Station"));
+    station->addAction(tr("&Open job..."), this, [this] {
+        const QString file =
+            QFileDialog::getOpenFileName(this, tr("Open job"), QFileInfo(FJobFile).absolutePath(),
+                                         tr("Jobs (*.quorrin-job);;All files (*)"));
+        if (!file.isEmpty())
+            OpenJob(file);
+    });
+    station->addAction(tr("&Records..."), this, &TStationWindow::ShowRecords);
+    station->addSeparator();
+    station->addAction(tr("Station &settings..."), this, &TStationWindow::EditSettings);
+    station->addAction(tr("&Edit jobs..."), this, &TStationWindow::EditJobs);
+    station->addSeparator();
+    station->addAction(tr("&Quit"), this, &QWidget::close);
+
+    connect(FStart, &QPushButton::clicked, this, &TStationWindow::StartRun);
+    connect(FStop, &QPushButton::clicked, this, &TStationWindow::StopRun);
+    connect(&FRun, &TStationRun::Refused, this, [this](const QString& message) {
+        for (TStationTile* tile : FTiles)
+            tile->Lock(false);
+        FStart->setEnabled(true);
+        Message(message);
+    });
+    connect(&FRun, &TStationRun::Started, this, [this](const QList<int>& links) {
+        for (const int link : links)
+            FTiles[link]->SetRunning();
+    });
+    connect(&FRun, &TStationRun::Progressed, this,
+            [this](int link, const TLinkProgress& p) { FTiles[link]->ShowProgress(p); });
+    connect(&FRun, &TStationRun::LinkEnded, this, [this](int link, const TLinkRunEnd& end) {
+        FTiles[link]->ShowResult(TileResultOf(end));
+    });
+    connect(&FRun, &TStationRun::Finished, this, [this] {
+        for (TStationTile* tile : FTiles)
+            tile->Lock(false);
+        FStart->setEnabled(true);
+        Refresh();
+        if (FCloseAfterStop)
+            close();
+    });
+    connect(&FReading, &QFutureWatcher<TStoreView>::finished, this, [this] {
+        FView = FReading.result();
+        FFigures = ShiftFiguresOf(FView.Today, QDateTime::currentDateTime());
+        ShowHeader();
+        if (FRefreshAgain) {
+            FRefreshAgain = false;
+            Refresh();
+            return;
+        }
+        emit FiguresUpdated();
+    });
+    ApplySettings(TStationSettings::Load());
+}
+
+void TStationWindow::ApplySettings(const TStationSettings& settings) {
+    FSettings = settings;
+    BuildTiles();
+    ShowHeader();
+    Refresh();
+}
+
+void TStationWindow::BuildTiles() {
+    qDeleteAll(FTiles);
+    FTiles.clear();
+    const int columns = FSettings.Links.size() <= 4 ? 2 : 4;
+    for (int i = 0; i < FSettings.Links.size(); ++i) {
+        auto* tile =
+            new TStationTile(FSettings.Links[i].Name(), FSettings.Links[i].InUse, centralWidget());
+        connect(tile, &TStationTile::InUseChanged, this, [this, i](bool on) {
+            FSettings.Links[i].InUse = on;
+            QString error;
+            FSettings.Save(error);
+        });
+        FGrid->addWidget(tile, i / columns, i % columns);
+        FTiles << tile;
+    }
+}
+
+bool TStationWindow::OpenJob(const QString& file) {
+    try {
+        FJob = ReadJob(file);
+        JobSteps(FJob);
+    } catch (const EBadValue& e) {
+        Message(e.Message());
+        return false;
+    }
+    FJobFile = file;
+    FSettings.LastJob = QFileInfo(file).absoluteFilePath();
+    QString error;
+    FSettings.Save(error);
+    ShowHeader();
+    Refresh();
+    return true;
+}
+
+QString TStationWindow::HeaderText() const {
+    return QStringList{FJobLabel->text(), FImageLabel->text(), FSeriesLabel->text(),
+                       FStationLabel->text(), FStoreLabel->text()}
+        .join(u'\n');
+}
+
+void TStationWindow::ShowHeader() {
+    const bool job = !FJobFile.isEmpty();
+    FJobLabel->setText(job ? tr("Job: %1").arg(FJob.Name) : tr("No job open"));
+    const QString image = FJob.Values.Value(QStringLiteral("image"));
+    FImageLabel->setText(
+        !job ? QString()
+        : image.isEmpty()
+            ? tr("No image")
+            : tr("Image: %1 (%2)").arg(QFileInfo(image).fileName(), FJob.ImageSha256.left(8)));
+    const QString series = FJob.Values.Value(QStringLiteral("series"));
+    QString colour;
+    if (!job || series.isEmpty()) {
+        FSeriesLabel->setText(job ? tr("No serial number") : QString());
+    } else if (!FView.Series) {
+        FSeriesLabel->setText(tr("Series %1").arg(series));
+    } else {
+        const int left = FView.Series->Remaining();
+        FSeriesLabel->setText(tr("Series %1: %2 numbers left").arg(series).arg(left));
+        colour = left <= 0            ? QStringLiteral("#c5221f")
+                 : left < kFewNumbers ? QStringLiteral("#e8a200")
+                                      : QString();
+    }
+    FSeriesLabel->setStyleSheet(
+        colour.isEmpty() ? QString() : QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+    FStationLabel->setText(tr("Station: %1").arg(FSettings.Name));
+    FStoreLabel->setText(FView.Error.isEmpty()
+                             ? tr("Store: %1").arg(MaskedStoreUrl(FSettings.StoreUrl))
+                             : tr("Store: %1").arg(FView.Error));
+    const TShiftFigures& f = FFigures;
+    FFigureLabel->setText(tr("Today\nPassed: %1\nFailed: %2\nUnresolved: %3\n"
+                             "First-pass yield: %4 %\nUnits per hour: %5")
+                              .arg(f.Passed)
+                              .arg(f.Failed)
+                              .arg(f.Unresolved)
+                              .arg(QString::number(100 * f.FirstPassYield, 'f', 1))
+                              .arg(f.UnitsPerHour));
+    FChart->Show(f, QTime::currentTime().hour());
+}
+
+// The store is read away from the window's thread: a server that stops answering delays the
+// figures, never the window.
+void TStationWindow::Refresh() {
+    if (FReading.isRunning()) {
+        FRefreshAgain = true;
+        return;
+    }
+    const QString url = FSettings.StoreUrl;
+    const QString station = FSettings.Name;
+    const QString series = FJob.Values.Value(QStringLiteral("series"));
+    const QString since = StartOfToday(QDateTime::currentDateTime());
+    FReading.setFuture(QtConcurrent::run([url, station, series, since] {
+        TStoreView view;
+        try {
+            const auto store = TProductionStore::Open(url);
+            if (!series.isEmpty())
+                view.Series = store->Series(series);
+            TRecordFilter filter;
+            filter.Since = since;
+            filter.Station = station;
+            view.Today = store->Records(filter);
+        } catch (const EStore& e) {
+            view.Error = e.Message();
+        } catch (const EBadValue& e) {
+            view.Error = e.Message();
+        }
+        return view;
+    }));
+}
+
+void TStationWindow::StartRun() {
+    if (FRun.Busy() || !FStart->isEnabled())
+        return;
+    if (FJobFile.isEmpty()) {
+        Message(tr("Open a job first."));
+        return;
+    }
+    if (const QString problem = FSettings.Problem(); !problem.isEmpty()) {
+        Message(problem);
+        return;
+    }
+    QList<int> links;
+    for (int i = 0; i < FTiles.size(); ++i) {
+        FTiles[i]->Lock(true);
+        if (FTiles[i]->InUse()) {
+            links << i;
+            FTiles[i]->SetReady();
+        }
+    }
+    FStart->setEnabled(false);
+    FRun.Start(FSettings, FJobFile, links);
+}
+
+void TStationWindow::StopRun() {
+    FRun.Stop();
+}
+
+void TStationWindow::keyPressEvent(QKeyEvent* event) {
+    // Space, Enter, or F5 from a foot switch wired as a key.
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F5:
+            StartRun();
+            return;
+        default:
+            QMainWindow::keyPressEvent(event);
+    }
+}
+
+void TStationWindow::closeEvent(QCloseEvent* event) {
+    if (!FRun.Busy()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (FCloseAfterStop)
+        return;
+    if (QMessageBox::question(this, tr("Quorrin production station"),
+                              tr("A run is on. Stop every fixture after its current step and "
+                                 "close?")) != QMessageBox::Yes)
+        return;
+    FCloseAfterStop = true;
+    FRun.Stop();
+}
+
+void TStationWindow::Message(const QString& text) {
+    QMessageBox::warning(this, tr("Quorrin production station"), text);
+}
+
+void TStationWindow::EditSettings() {
+    if (FRun.Busy())
+        return;
+    TSettingsDialog dialog(FSettings, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        QString error;
+        TStationSettings settings = dialog.Settings();
+        settings.LastJob = FSettings.LastJob;
+        if (!settings.Save(error))
+            Message(error);
+        ApplySettings(settings);
+    }
+}
+
+void TStationWindow::EditJobs() {
+    TJobEditor editor(FJobFile, this);
+    editor.exec();
+    if (!editor.SavedFile().isEmpty() && editor.SavedFile() == FJobFile)
+        OpenJob(FJobFile);
+}
+
+void TStationWindow::ShowRecords() {
+    TRecordsPage page(FCli, FSettings.StoreUrl, FJob.Name, FSettings.Name, this);
+    page.exec();
+}
