@@ -125,6 +125,7 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
         FView = FReading.result();
         FFigures = ShiftFiguresOf(FView.Today, QDateTime::currentDateTime());
         ShowHeader();
+        FReadingOn = false;
         if (FRefreshAgain) {
             FRefreshAgain = false;
             Refresh();
@@ -224,10 +225,11 @@ void TStationWindow::ShowHeader() {
 // The store is read away from the window's thread: a server that stops answering delays the
 // figures, never the window.
 void TStationWindow::Refresh() {
-    if (FReading.isRunning()) {
+    if (FReadingOn) {
         FRefreshAgain = true;
         return;
     }
+    FReadingOn = true;
     const QString url = FSettings.StoreUrl;
     const QString station = FSettings.Name;
     const QString series = FJob.Values.Value(QStringLiteral("series"));

@@ -38,7 +38,7 @@ public:
     const TShiftFigures& Figures() const { return FFigures; }
     QString HeaderText() const;
     // Store reads under way (the figures, the series' remaining numbers).
-    bool Refreshing() const { return FReading.isRunning(); }
+    bool Refreshing() const { return FReadingOn; }
     void ApplySettings(const TStationSettings& settings);
 
 signals:
@@ -83,5 +83,6 @@ private:
     TStoreView FView;
     QFutureWatcher<TStoreView> FReading;
     bool FRefreshAgain = false;
+    bool FReadingOn = false;  // from a read's start until its result is shown
     bool FCloseAfterStop = false;
 };

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "operations/MemoryCopyPlan.h"
+#include "sim/SimProcess.h"
+#include "station/StationTile.h"
+#include "station/StationWindow.h"
+#include "support/DialogAnswerer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A station of four fixtures, two on pseudo-terminals and two over TCP, each with a simulator
+// that saves its memory and its records when it ends.
+class Station : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+        Store = QStringLiteral("sqlite:") + Dir.filePath(QStringLiteral("p.sqlite"));
+        ASSERT_EQ(Cli({QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("J"),
+                       QStringLiteral("--year=N"), QStringLiteral("--company=A"),
+                       QStringLiteral("--first=1"), QStringLiteral("--last=999"),
+                       QStringLiteral("--store"), Store})
+                      .Exit,
+                  0);
+        for (int i = 0; i < 4096; ++i)
+            Picture[i] = char((i * 7 + 3) & 0xFF);
+        Image = Dir.filePath(QStringLiteral("golden.hex"));
+        WriteFile(Image, Picture.toHex());
+        Job = SaveJob(QStringLiteral("line4"), QStringLiteral("J"));
+    }
+    void TearDown() override {
+        Window.reset();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    static TCliRun Cli(const QStringList& arguments) { return RunCli(arguments); }
+    QString SaveJob(const QString& name, const QString& series) {
+        const QString job = Dir.filePath(name + QStringLiteral(".quorrin-job"));
+        const TCliRun run =
+            Cli({QStringLiteral("job"), QStringLiteral("save"), job, QStringLiteral("--slave=1"),
+                 QStringLiteral("--image"), Image, QStringLiteral("--memory-model=1"),
+                 QStringLiteral("--series=") + series});
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        return job;
+    }
+    // Four simulators with these options each, and the station's settings naming them.
+    void StartFixtures(const std::vector<QStringList>& options = {{}, {}, {}, {}}) {
+        TStationSettings settings;
+        settings.Name = QStringLiteral("line4");
+        settings.StoreUrl = Store;
+        for (size_t i = 0; i < options.size(); ++i) {
+            const bool tcp = i % 2 == 1;
+            QStringList o = options[i];
+            o << (tcp ? QStringLiteral("--no-pty") : QStringLiteral("--no-tcp"))
+              << QStringLiteral("--image") << SimFile(int(i), QStringLiteral("hex"))
+              << QStringLiteral("--state-file") << SimFile(int(i), QStringLiteral("json"));
+            Sims.push_back(std::make_unique<TSimProcess>(o));
+            ASSERT_TRUE(Sims.back()->Started()) << Sims.back()->ErrorOutput().toStdString();
+            TStationLink link;
+            link.Lan = tcp;
+            link.Item = tcp ? QStringLiteral("127.0.0.1:%1").arg(Sims.back()->Port())
+                            : Sims.back()->PtyPath();
+            settings.Links << link;
+        }
+        QString error;
+        ASSERT_TRUE(settings.Save(error)) << error.toStdString();
+        Window = std::make_unique<TStationWindow>(QStringLiteral(QUORRIN_CLI_PATH));
+        Window->show();
+    }
+    QString SimFile(int i, const QString& suffix) const {
+        return Dir.filePath(QStringLiteral("sim%1.%2").arg(i).arg(suffix));
+    }
+    // START, and the run to its end with the figures read again.
+    void RunToEnd() {
+        Window->StartRun();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 90000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Refreshing(); }, 30000));
+    }
+    QStringList States() const {
+        QStringList states;
+        for (TStationTile* tile : Window->Tiles())
+            states << tile->StateText();
+        return states;
+    }
+    QJsonArray Records() {
+        const TCliRun run = Cli({QStringLiteral("records"), QStringLiteral("--json"),
+                                 QStringLiteral("--store"), Store});
+        return QJsonDocument::fromJson(run.Out.toUtf8()).array();
+    }
+    int Requests() {
+        int requests = 0;
+        for (auto& sim : Sims) {
+            sim->WaitForLine(QStringLiteral("no such line"), 100ms);
+            requests += sim->CountLines(QStringLiteral("-- request"));
+        }
+        return requests;
+    }
+    // What a simulator holds once it has ended: its memory window and its serial number.
+    QByteArray Memory(int i) const {
+        return QByteArray::fromHex(FileBytes(SimFile(i, QStringLiteral("hex"))).trimmed());
+    }
+    int HeldNumber(int i) const {
+        const QJsonObject records =
+            QJsonDocument::fromJson(FileBytes(SimFile(i, QStringLiteral("json"))))
+                .object()
+                .value(QStringLiteral("records"))
+                .toObject();
+        const QByteArray bytes =
+            QByteArray::fromHex(records.value(QStringLiteral("CFF1")).toString().toLatin1());
+        return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
+    }
+    void StopSims() {
+        for (auto& sim : Sims)
+            sim->Stop(SIGTERM);
+    }
+
+    QTemporaryDir Dir;
+    QString Store;
+    QByteArray Picture = QByteArray(4096, '\0');
+    QString Image;
+    QString Job;
+    std::vector<std::unique_ptr<TSimProcess>> Sims;
+    std::unique_ptr<TStationWindow> Window;
+    DialogAnswerer Dialogs;
+};
+
+TEST_F(Station, FourFixturesPassWithNumbersOfTheirOwnAndTheFiguresCountThem) {
+    StartFixtures();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Refreshing(); }, 30000));
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(Picture.toHex(), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("golden.hex (%1)").arg(sha.left(8))))
+        << Window->HeaderText().toStdString();
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("999 numbers left")));
+    RunToEnd();
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("PASS")));
+    std::set<QString> shown;
+    for (TStationTile* tile : Window->Tiles())
+        shown.insert(tile->DetailText());
+    EXPECT_EQ(shown, (std::set<QString>{QStringLiteral("J 1"), QStringLiteral("J 2"),
+                                        QStringLiteral("J 3"), QStringLiteral("J 4")}));
+    EXPECT_EQ(Window->Figures().Passed, 4);
+    EXPECT_EQ(Window->Figures().Failed + Window->Figures().Unresolved, 0);
+    EXPECT_EQ(Window->Figures().UnitsPerHour, 4);
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("995 numbers left")));
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 4);
+    for (const QJsonValue& r : records) {
+        EXPECT_EQ(r.toObject().value(QStringLiteral("station")).toString(),
+                  QStringLiteral("line4"));
+        EXPECT_EQ(r.toObject().value(QStringLiteral("job")).toString(), QStringLiteral("line4"));
+    }
+    // A tile keeps its result until the next start.
+    QTest::qWait(200);
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("PASS")));
+}
+
+// One fixture's controller does not answer: its tile says why, the others pass.
+TEST_F(Station, ASilentControllerFailsItsTileOnly) {
+    StartFixtures({{}, {}, {QStringLiteral("--drop-every"), QStringLiteral("1")}, {}});
+    ASSERT_TRUE(Window->OpenJob(Job));
+    RunToEnd();
+    EXPECT_EQ(States(), (QStringList{QStringLiteral("PASS"), QStringLiteral("PASS"),
+                                     QStringLiteral("FAIL"), QStringLiteral("PASS")}));
+    EXPECT_TRUE(Window->Tiles()[2]->DetailText().contains(QStringLiteral("no valid answer")))
+        << Window->Tiles()[2]->DetailText().toStdString();
+    EXPECT_EQ(Window->Figures().Passed, 3);
+    EXPECT_EQ(Window->Figures().Failed, 1);
+}
+
+// Random faults on every link: whatever each tile says, none is green over a controller whose
+// memory or serial number differs from the job's.
+TEST_F(Station, NoTileIsGreenOverAControllerThatDiffersFromTheJob) {
+    const quint32 seed = quint32(qMax(1, qEnvironmentVariableIntValue("QUORRIN_FAULT_SEED")));
+    std::vector<QStringList> options;
+    for (int i = 0; i < 4; ++i)
+        options.push_back({QStringLiteral("--random"),
+                           QStringLiteral("%1:3").arg(seed + quint32(i)),
+                           QStringLiteral("--random-faults"),
+                           QStringLiteral("drop,corrupt,split,merge,garbage,truncate,wrong-slave,"
+                                          "late,duplicate")});
+    StartFixtures(options);
+    ASSERT_TRUE(Window->OpenJob(Job));
+    RunToEnd();
+    const QStringList states = States();
+    QStringList numbers;
+    for (TStationTile* tile : Window->Tiles())
+        numbers << tile->DetailText();
+    StopSims();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(
+            QStringLiteral("fixture %1: %2 %3").arg(i).arg(states[i], numbers[i]).toStdString());
+        if (states[i] != QStringLiteral("PASS"))
+            continue;
+        const QByteArray memory = Memory(i);
+        for (const TMemoryBlock& b : WritePlan(1)) {
+            // The serial number lies in the last block, at the window's offset 0xFF1.
+            const int end = b.Offset + b.Length > 0xFF1 ? 0xFF1 : b.Offset + b.Length;
+            EXPECT_EQ(memory.mid(b.Offset, end - b.Offset), Picture.mid(b.Offset, end - b.Offset))
+                << b.Offset;
+        }
+        EXPECT_EQ(QStringLiteral("J %1").arg(HeldNumber(i)), numbers[i]);
+    }
+}
+
+// STOP during the image ends every unit after its current transaction; closing the window during
+// a run asks, then stops the same way. Every tile and every record says stopped.
+TEST_F(Station, StopDuringTheImageStopsEveryUnitAndSaysSo) {
+    StartFixtures(
+        std::vector<QStringList>(4, {QStringLiteral("--delay-ms"), QStringLiteral("10")}));
+    ASSERT_TRUE(Window->OpenJob(Job));
+    const auto inImage = [&] {
+        for (TStationTile* tile : Window->Tiles())
+            if (!tile->DetailText().contains(QStringLiteral("image")))
+                return false;
+        return true;
+    };
+    Window->StartRun();
+    ASSERT_TRUE(QTest::qWaitFor(inImage, 30000));
+    // START again while the run is on: refused.
+    Window->StartButton()->click();
+    Window->StopRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 30000));
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("STOPPED")));
+
+    Window->StartRun();
+    ASSERT_TRUE(QTest::qWaitFor(inImage, 30000));
+    Dialogs.Answer(QStringLiteral("Yes"));
+    Window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, 30000));
+    EXPECT_FALSE(Window->Running());
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("STOPPED")));
+    ASSERT_EQ(Dialogs.Seen().size(), 1);
+    const QJsonArray records = Records();
+    ASSERT_EQ(records.size(), 8) << "one record per unit started, no more";
+    for (const QJsonValue& r : records) {
+        EXPECT_EQ(r.toObject().value(QStringLiteral("exit_status")).toInt(), 6);
+        EXPECT_TRUE(r.toObject().value(QStringLiteral("number")).isNull());
+    }
+}
+
+// What cannot run is refused with one message and nothing sent: an image changed since the job
+// was saved, a missing image, an unknown series, a malformed job.
+TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
+    StartFixtures();
+    const QString unknown = SaveJob(QStringLiteral("unknown"), QStringLiteral("none"));
+    ASSERT_TRUE(Window->OpenJob(unknown));
+    Window->StartRun();
+    ASSERT_TRUE(Dialogs.WaitForDialogs(1, 30s));
+    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("there is no series none")));
+
+    ASSERT_TRUE(Window->OpenJob(Job));
+    QByteArray edited = Picture.toHex();
+    edited[10] = edited[10] == 'a' ? 'b' : 'a';
+    WriteFile(Image, edited);
+    Window->StartRun();
+    ASSERT_TRUE(Dialogs.WaitForDialogs(2, 30s));
+    EXPECT_TRUE(
+        Dialogs.Seen().last().text.contains(QStringLiteral("has changed since the job was saved")));
+    QFile::remove(Image);
+    Window->StartRun();
+    ASSERT_TRUE(Dialogs.WaitForDialogs(3, 30s));
+    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("golden.hex")));
+
+    const QString malformed = Dir.filePath(QStringLiteral("malformed.quorrin-job"));
+    WriteFile(malformed, FileBytes(Job).left(20));
+    EXPECT_FALSE(Window->OpenJob(malformed));
+    ASSERT_TRUE(Dialogs.WaitForDialogs(4, 30s));
+    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("not a job file")));
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("READY")));
+    EXPECT_EQ(Requests(), 0);
+    EXPECT_EQ(Records().size(), 0);
+}
+
+}  // namespace
