@@ -227,7 +227,7 @@ QString CliUsageText() {
         "                                       again before every unit and refused if changed\n"
         "  job save FILE [--name NAME] --slave N [program's step options]\n"
         "                                       check the values, hash the image, write the job\n"
-        "  job show FILE                        print a job and check it as a run would\n"
+        "  job show FILE [--json]               print a job and check it as a run would\n"
         "  series add NAME [--target ROW] --year C --company C --first N --last N [--store URL]\n"
         "  series list [--store URL]            serial-number suffixes (numbers 0..65535)\n"
         "  records [--series NAME] [--job NAME] [--station NAME] [--since DATE] [--unresolved]\n"

@@ -252,10 +252,9 @@ void PlanJob(const TCliArgs& args, TPlan& plan) {
     plan.Subcommand = args.Subcommand;
     plan.File = args.File;
     for (const char* option :
-         {"serial", "lan", "baud", "parity", "store", "log", "trace", "retries", "timeout"}) {
+         {"serial", "lan", "baud", "parity", "settings", "log", "trace", "retries", "timeout"}) {
         if (args.Has(QString::fromLatin1(option)))
-            throw ECliUsage(
-                QStringLiteral("a job holds no link and no store: no --%1").arg(option));
+            throw ECliUsage(QStringLiteral("job talks to no controller: no --%1").arg(option));
     }
     if (plan.Subcommand == QStringLiteral("show")) {
         for (const QString& name : args.Values.keys())
@@ -265,8 +264,13 @@ void PlanJob(const TCliArgs& args, TPlan& plan) {
     }
     const QString name = args.Has(QStringLiteral("name")) ? args.Value(QStringLiteral("name"))
                                                           : QFileInfo(plan.File).completeBaseName();
-    const std::optional<TTolma1Table> settings = ReadSettings(args);
-    plan.Job = MakeJob(plan.File, name, ChooseSlave(args, settings), StepValuesOf(args));
+    // The slave ID is part of what the job fixes: given here, never taken from this desk's
+    // settings file.
+    if (!args.Has(QStringLiteral("slave")))
+        throw ECliUsage(QStringLiteral("job save needs --slave"));
+    const auto slave =
+        quint8(CliNumber(QStringLiteral("slave"), args.Value(QStringLiteral("slave")), 1, 247));
+    plan.Job = MakeJob(plan.File, name, slave, StepValuesOf(args));
 }
 
 // YYYY-MM-DD (from its start, UTC) or a time in ISO 8601 (UTC unless it says otherwise).

@@ -137,7 +137,10 @@ void PrintRecords(const TPlan& plan, const QList<TUnitRecord>& records) {
 
 int RunStoreCommand(const TPlan& plan) {
     try {
-        const std::unique_ptr<TProductionStore> store = TProductionStore::Open(plan.StoreUrl);
+        // Only series add writes: a listing leaves a store of an earlier schema as it is.
+        const std::unique_ptr<TProductionStore> store = TProductionStore::Open(
+            plan.StoreUrl,
+            plan.Subcommand == QStringLiteral("add") ? TStoreUse::Write : TStoreUse::Read);
         if (plan.Command == QStringLiteral("records")) {
             PrintRecords(plan, store->Records(plan.Filter));
         } else if (plan.Subcommand == QStringLiteral("add")) {

@@ -50,7 +50,7 @@ std::optional<std::pair<int, QString>> RefusalForEveryLink(const TProgramSteps* 
     if (program != nullptr && !program->SeriesName.isEmpty()) {
         try {
             const TSeriesState series =
-                TProductionStore::Open(storeUrl)->Series(program->SeriesName);
+                TProductionStore::Open(storeUrl, TStoreUse::Read)->Series(program->SeriesName);
             if (series.Remaining() < links)
                 return std::pair(int(kRunStore),
                                  QStringLiteral("series %1 has %2 numbers left, fewer than the %3 "
@@ -79,10 +79,16 @@ struct TLinkRuns::TLink {
 TLinkRuns::TLinkRuns(QObject* parent) : QObject(parent) {}
 
 TLinkRuns::~TLinkRuns() {
-    // Nothing is left behind: a run still going when its runner goes is killed and reaped.
+    // Nothing is left behind: a run still going when its runner goes is told to stop after its
+    // transaction, so that it records its outcome, and killed only if it does not end.
     for (auto& link : FLinks) {
         link->Process.disconnect(this);
-        if (link->Process.state() != QProcess::NotRunning) {
+        if (link->Process.state() != QProcess::NotRunning && link->Process.processId() > 0)
+            ::kill(pid_t(link->Process.processId()), SIGINT);
+    }
+    for (auto& link : FLinks) {
+        if (link->Process.state() != QProcess::NotRunning &&
+            !link->Process.waitForFinished(10000)) {
             link->Process.kill();
             link->Process.waitForFinished(5000);
         }
@@ -119,6 +125,9 @@ void TLinkRuns::End(size_t index, int exit, const QString& result) {
 void TLinkRuns::Start(const QString& program, const QStringList& items,
                       const std::vector<QStringList>& arguments,
                       const QProcessEnvironment& environment) {
+    // A new run while one is going would lose the links still running.
+    if (Running())
+        return;
     FLinks.clear();
     FEnds.clear();
     FStops = 0;

@@ -49,7 +49,7 @@ public:
     explicit TLinkRuns(QObject* parent = nullptr);
     ~TLinkRuns() override;
 
-    // Starts every link's run; items name the links in messages.
+    // Starts every link's run, unless a run is still going; items name the links in messages.
     void Start(const QString& program, const QStringList& items,
                const std::vector<QStringList>& arguments, const QProcessEnvironment& environment);
     // One more link's run beside those already going (a fixture made ready while the others

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -42,14 +43,47 @@ QString NumberText(const QString& key, const QJsonValue& value) {
     return QString::number(qint64(number));
 }
 
-// A name shown in the record, the log and every tile of a station: printable, one line.
+// A name shown in the record, the log and every tile of a station, and looked up by records
+// --job: printable, one line, nothing invisible, no blank at either end.
 void CheckName(const QString& name) {
     if (name.trimmed().isEmpty())
         throw EBadValue(QStringLiteral("name: the name is empty"));
+    if (name.trimmed() != name)
+        throw EBadValue(QStringLiteral("name: '%1' begins or ends with a blank").arg(name));
     for (const QChar c : name)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            throw EBadValue(QStringLiteral("name: '%1' holds a control character").arg(name));
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            throw EBadValue(
+                QStringLiteral("name: '%1' holds a control or invisible character").arg(name));
+}
+
+// The keys of the top-level object as the text writes them, repeats included: a parser keeps
+// only the last of two, and the engineer reading the file may see the first.
+QStringList TopLevelKeys(const QByteArray& bytes) {
+    QStringList keys;
+    int depth = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < bytes.size() && bytes[i] != '"'; ++i)
+                if (bytes[i] == '\\')
+                    ++i;
+            qsizetype next = i + 1;
+            while (next < bytes.size() && QChar::isSpace(uchar(bytes[next])))
+                ++next;
+            if (depth == 1 && next < bytes.size() && bytes[next] == ':')
+                keys << QJsonDocument::fromJson('[' + bytes.mid(start, i + 1 - start) + ']')
+                            .array()
+                            .at(0)
+                            .toString();
+        }
+    }
+    return keys;
 }
 
 // One file under two names: a symbolic or a hard link, or the same path written twice.
@@ -77,7 +111,11 @@ QString TJob::ImagePath() const {
     const QString image = Values.Value(QStringLiteral("image"));
     if (image.isEmpty() || QDir::isAbsolutePath(image))
         return image;
-    return QDir::cleanPath(QFileInfo(File).absoluteDir().filePath(image));
+    // Beside the job file itself, also when a station opens it through a link.
+    const QFileInfo job(File);
+    const QString real = job.canonicalFilePath();
+    const QDir folder = real.isEmpty() ? job.absoluteDir() : QFileInfo(real).absoluteDir();
+    return QDir::cleanPath(folder.filePath(image));
 }
 
 QJsonObject TJob::Json() const {
@@ -117,6 +155,10 @@ TJob ReadJob(const QString& file) {
         if (!document.isObject() || !document.object().contains(kFormatKey))
             throw EBadValue(QStringLiteral("not a job file (no \"%1\" entry)").arg(kFormatKey));
         const QJsonObject json = document.object();
+        const QStringList keys = TopLevelKeys(bytes);
+        for (const QString& key : keys)
+            if (keys.count(key) > 1)
+                throw EBadValue(QStringLiteral("entry \"%1\" is given twice").arg(key));
         const QJsonValue format = json.value(kFormatKey);
         if (!format.isDouble() || format.toDouble() < 1 ||
             std::floor(format.toDouble()) != format.toDouble())
@@ -220,6 +262,15 @@ TJob MakeJob(const QString& file, const QString& name, quint8 slave, const TStep
 }
 
 void SaveJob(TJob& job) {
+    // A job replaces a job; any other file (another product's image, say) is left alone.
+    if (QFileInfo::exists(job.File)) {
+        try {
+            ReadJob(job.File);
+        } catch (const EBadValue&) {
+            throw EBadValue(
+                QStringLiteral("%1 is there and is not a job: it is not replaced").arg(job.File));
+        }
+    }
     const QByteArray bytes = QJsonDocument(job.Json()).toJson(QJsonDocument::Indented);
     QString error;
     if (!SaveWhole(job.File, bytes, false, error))

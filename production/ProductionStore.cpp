@@ -273,6 +273,7 @@ QString UtcNow() {
 }
 
 struct TProductionStore::TPrivate {
+    int Version = 0;  // the schema the store holds
     QString Connection;
     QString Url;  // as shown: without its password
     bool Sqlite = false;
@@ -459,7 +460,7 @@ QString TProductionStore::DefaultUrl() {
     return QStringLiteral("sqlite:") + QDir(dir).filePath(QStringLiteral("production.sqlite"));
 }
 
-std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
+std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url, TStoreUse use) {
     std::unique_ptr<TProductionStore> store(new TProductionStore);
     store->d = std::make_unique<TPrivate>();
     TPrivate& d = *store->d;
@@ -552,9 +553,11 @@ std::unique_ptr<TProductionStore> TProductionStore::Open(const QString& url) {
     }
     if (!made)
         d.CreateSchema();
-    else if (const int version = store->SchemaVersion(); version < kSchemaVersion && version >= 1)
+    else if (const int version = store->SchemaVersion();
+             version < kSchemaVersion && version >= kOldestSchema && use == TStoreUse::Write)
         d.Upgrade(version);
-    if (store->SchemaVersion() != kSchemaVersion)
+    d.Version = store->SchemaVersion();
+    if (d.Version != kSchemaVersion && !(use == TStoreUse::Read && d.Version >= kOldestSchema))
         throw EStore(QStringLiteral("store %1: schema version %2 is not this program's %3")
                          .arg(d.Url)
                          .arg(store->SchemaVersion())
@@ -701,7 +704,10 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
     QString sql = QStringLiteral(
         "SELECT id, series, number, suffix_outcome, station, link, slave, started_at, ended_at, "
         "steps, image_file, image_model, image_sha256, hour_values, board_values, exit_status, "
-        "version, job, job_sha256 FROM units WHERE 1 = 1");
+        "version, %1 FROM units WHERE 1 = 1");
+    // A store of the first schema, read as it is, knows no job.
+    sql =
+        sql.arg(d->Version >= 2 ? QStringLiteral("job, job_sha256") : QStringLiteral("NULL, NULL"));
     QVariantList values;
     if (!filter.SeriesName.isEmpty()) {
         sql += QStringLiteral(" AND series = ?");
@@ -715,7 +721,9 @@ QList<TUnitRecord> TProductionStore::Records(const TRecordFilter& filter) {
         sql += QStringLiteral(" AND station = ?");
         values << filter.Station;
     }
-    if (!filter.Job.isEmpty()) {
+    if (!filter.Job.isEmpty() && d->Version < 2) {
+        sql += QStringLiteral(" AND 1 = 0");
+    } else if (!filter.Job.isEmpty()) {
         sql += QStringLiteral(" AND job = ?");
         values << filter.Job;
     }

@@ -99,9 +99,16 @@ struct TRecordFilter {
     bool UnresolvedOnly = false;
 };
 
+// Whether a store is opened to write or only to read. A store of an earlier schema is upgraded
+// only by a writer: a reader (a listing, a station's figures) leaves it as it is, so that it
+// neither needs the rights to alter its tables nor locks out the stations of an earlier version.
+enum class TStoreUse { Write, Read };
+
 class TProductionStore {
 public:
     static constexpr int kSchemaVersion = 2;
+    // The oldest schema this program reads (and upgrades when it writes).
+    static constexpr int kOldestSchema = 1;
 
     // Opens the store a URL names, creating its schema on first use: "sqlite:PATH" or
     // "postgresql://[USER[:PASSWORD]@]HOST[:PORT]/DBNAME[?host=/socket/folder&sslmode=...]" with
@@ -109,7 +116,8 @@ public:
     // password. A server that does not answer a store operation within a bound is given up on,
     // as one that went away. Raises EBadValue
     // for a URL that is not one of these, EStore when the store cannot be opened.
-    static std::unique_ptr<TProductionStore> Open(const QString& url);
+    static std::unique_ptr<TProductionStore> Open(const QString& url,
+                                                  TStoreUse use = TStoreUse::Write);
     // $XDG_DATA_HOME/Quorrin/production.sqlite, as a URL.
     static QString DefaultUrl();
     ~TProductionStore();

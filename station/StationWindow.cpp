@@ -237,7 +237,7 @@ void TStationWindow::Refresh() {
     FReading.setFuture(QtConcurrent::run([url, station, series, since] {
         TStoreView view;
         try {
-            const auto store = TProductionStore::Open(url);
+            const auto store = TProductionStore::Open(url, TStoreUse::Read);
             if (!series.isEmpty())
                 view.Series = store->Series(series);
             TRecordFilter filter;

@@ -1235,6 +1235,11 @@ TEST_P(Production, AJobSavedOnOneStationRunsTheSameOnAnother) {
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     a->Stop(SIGTERM);
     b->Stop(SIGTERM);
+    for (const QJsonValue& unit : JsonArray(run.Out)) {
+        EXPECT_EQ(unit.toObject().value(QStringLiteral("job")).toString(), QStringLiteral("line4"));
+        EXPECT_EQ(unit.toObject().value(QStringLiteral("job_sha256")).toString(),
+                  Sha256(FileBytes(job)));
+    }
     std::set<int> numbers;
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
         const int number = HeldNumber(Dir.filePath(name + QStringLiteral(".json")));
@@ -1258,6 +1263,15 @@ TEST_P(Production, AJobSavedOnOneStationRunsTheSameOnAnother) {
         EXPECT_EQ(r.value(QStringLiteral("station")).toString(), QStringLiteral("s2"));
     }
     EXPECT_EQ(Records({QStringLiteral("--job=other")}).size(), 0);
+    // An image outside the job's folder is named by its whole path.
+    QDir(Dir.path()).mkpath(QStringLiteral("jobs"));
+    const QString inJobs = Dir.filePath(QStringLiteral("jobs/line5.quorrin-job"));
+    ASSERT_EQ(Cli(JobSave(inJobs, Dir.filePath(QStringLiteral("station2/golden.hex")))).Exit, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(FileBytes(inJobs))
+                  .object()
+                  .value(QStringLiteral("image"))
+                  .toString(),
+              Dir.filePath(QStringLiteral("station2/golden.hex")));
 }
 
 // A job that does not check, or a command line that would change what it fixes: one line,
@@ -1290,6 +1304,16 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
     const QString missing = variant(QStringLiteral("missing"), [](QJsonObject& j) {
         j.insert("image", QStringLiteral("gone.hex"));
     });
+    const QString blankName = variant(QStringLiteral("blankname"), [](QJsonObject& j) {
+        j.insert("name", QStringLiteral("line4 "));
+    });
+    const QString nullSeries = variant(QStringLiteral("nullseries"),
+                                       [](QJsonObject& j) { j.insert("series", QJsonValue()); });
+    // Two entries of one name: a parser keeps the last, a reader of the file may see the first.
+    const QString twice = Dir.filePath(QStringLiteral("twice.quorrin-job"));
+    WriteFile(twice, QByteArray("{\"slave\": 5,") + FileBytes(job).mid(1));
+    const QString otherImage = Dir.filePath(QStringLiteral("other.hex"));
+    WriteFile(otherImage, QByteArray(4096, '\x11').toHex());
     const QString malformed = Dir.filePath(QStringLiteral("malformed.quorrin-job"));
     WriteFile(malformed, FileBytes(job).chopped(3));
     const QString changed = Dir.filePath(QStringLiteral("changed/line4.quorrin-job"));
@@ -1320,6 +1344,16 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
         {run + QStringList{newer}, QStringLiteral("job format 2 is newer than this program's 1")},
         {run + QStringList{text}, QStringLiteral("memory-model: not a whole number")},
         {run + QStringList{malformed}, QStringLiteral("not a job file")},
+        {run + QStringList{blankName}, QStringLiteral("begins or ends with a blank")},
+        {run + QStringList{nullSeries}, QStringLiteral("series: not a text")},
+        {run + QStringList{twice}, QStringLiteral("entry \"slave\" is given twice")},
+        {JobSave(otherImage, image), QStringLiteral("is there and is not a job")},
+        {JobSave(ownImage, image) + QStringList{QStringLiteral("--store"), Store},
+         QStringLiteral("job takes no --store")},
+        {JobSave(ownImage, image).mid(0, 3) + JobSave(ownImage, image).mid(4),
+         QStringLiteral("job save needs --slave")},
+        {{QStringLiteral("job"), QStringLiteral("show"), job, QStringLiteral("--slave=1")},
+         QStringLiteral("job show takes no --slave")},
         {run + QStringList{fifo}, QStringLiteral("not a job file")},
         {JobSave(hardLink, image), QStringLiteral("is the image itself")},
         {run + QStringList{Dir.filePath(QStringLiteral("none.quorrin-job"))},
@@ -1331,7 +1365,7 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
         {{QStringLiteral("job"), QStringLiteral("show"), changed},
          QStringLiteral("has changed since the job was saved")},
         {JobSave(ownImage, image) + QStringList{QStringLiteral("--serial"), sim->PtyPath()},
-         QStringLiteral("a job holds no link")},
+         QStringLiteral("job talks to no controller: no --serial")},
         {{QStringLiteral("job"), QStringLiteral("save"), ownImage, QStringLiteral("--slave=1"),
           QStringLiteral("--image"), image, QStringLiteral("--memory-model=1"),
           QStringLiteral("--name="), QStringLiteral("--series=J")},
@@ -1351,6 +1385,7 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
     }
     EXPECT_FALSE(QFile::exists(ownImage));
     EXPECT_EQ(FileBytes(image), picture.toHex());
+    EXPECT_EQ(FileBytes(otherImage), QByteArray(4096, '\x11').toHex());
     sim->WaitForLine(QStringLiteral("no such line"), 200ms);
     EXPECT_EQ(sim->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_EQ(Records().size(), 0);
@@ -1380,6 +1415,19 @@ TEST_P(Production, AStoreOfTheEarlierSchemaIsUpgradedInPlace) {
         else
             ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {Store.mid(7), sql}), 0);
     }
+    const QString version = QStringLiteral("SELECT version FROM quorrin_schema");
+    const auto schema = [&] {
+        if (Server)
+            return Server->Query(version);
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {Store.mid(7), version});
+        sqlite.waitForFinished();
+        return QString::fromLatin1(sqlite.readAllStandardOutput().trimmed());
+    };
+    // A reader lists the earlier store as it is and leaves it so.
+    ASSERT_EQ(Records().size(), 1);
+    EXPECT_EQ(Records({QStringLiteral("--job=line4")}).size(), 0);
+    EXPECT_EQ(schema(), QStringLiteral("1"));
     const QString image = Dir.filePath(QStringLiteral("golden.hex"));
     WriteFile(image, QByteArray(4096, '\x3A').toHex());
     const QString job = Dir.filePath(QStringLiteral("line4.quorrin-job"));
@@ -1393,15 +1441,7 @@ TEST_P(Production, AStoreOfTheEarlierSchemaIsUpgradedInPlace) {
     EXPECT_TRUE(records[0].toObject().value(QStringLiteral("job")).isNull());
     EXPECT_EQ(records[1].toObject().value(QStringLiteral("job")).toString(),
               QStringLiteral("line4"));
-    const QString version = QStringLiteral("SELECT version FROM quorrin_schema");
-    if (Server) {
-        EXPECT_EQ(Server->Query(version), QStringLiteral("2"));
-    } else {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {Store.mid(7), version});
-        ASSERT_TRUE(sqlite.waitForFinished());
-        EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), QByteArray("2"));
-    }
+    EXPECT_EQ(schema(), QStringLiteral("2"));
 }
 
 // One run of several links where a unit is started while another runs: the image changed in
