@@ -1,18 +1,9 @@
 #include "station/StationModel.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "production/Runner.h"
-
-namespace {
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("TTileResult", text);
-}
-
-}  // namespace
 
 TTileResult TileResultOf(const TLinkRunEnd& end) {
     const QJsonObject& json = end.Result;
@@ -38,9 +29,9 @@ TTileResult TileResultOf(const TLinkRunEnd& end) {
         r.State = TTileResult::TState::Fail;
     }
     if (r.Step.isEmpty() && r.State != TTileResult::TState::Pass)
-        r.Step = end.Exit == kRunNoLink  ? Tr("link")
-                 : end.Exit == kRunStore ? Tr("store")
-                                         : Tr("start");
+        r.Step = end.Exit == kRunNoLink  ? QStringLiteral("link")
+                 : end.Exit == kRunStore ? QStringLiteral("store")
+                                         : QStringLiteral("start");
     return r;
 }
 

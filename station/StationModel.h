@@ -12,7 +12,7 @@
 struct TTileResult {
     enum class TState { Pass, Fail, Stopped, Unresolved };
     TState State = TState::Fail;
-    QString Step;    // the step that failed or was under way
+    QString Step;    // the step that failed or was under way, as the record names it
     QString Reason;  // one line
     QString Series;
     int Number = -1;  // the serial number the unit received or may hold; -1: none

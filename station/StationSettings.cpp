@@ -14,12 +14,6 @@
 
 namespace {
 
-const char* const kContext = "TStationSettings";
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate(kContext, text);
-}
-
 TLinkChoice ChoiceOf(const TStationLink& link) {
     TLinkChoice choice;
     choice.Lan = link.Lan;
@@ -97,7 +91,7 @@ bool TStationSettings::Save(QString& error) const {
     file.endArray();
     file.sync();
     if (file.status() != QSettings::NoError) {
-        error = Tr("%1 cannot be written").arg(File());
+        error = QCoreApplication::translate("TStationSettings", "%1 cannot be written").arg(File());
         return false;
     }
     return true;
@@ -105,27 +99,32 @@ bool TStationSettings::Save(QString& error) const {
 
 QString TStationSettings::Problem() const {
     if (Name.trimmed().isEmpty())
-        return Tr("The station has no name.");
+        return QCoreApplication::translate("TStationSettings", "The station has no name.");
     if (Links.isEmpty())
-        return Tr("The station has no link.");
+        return QCoreApplication::translate("TStationSettings", "The station has no link.");
     if (Links.size() > kMaxLinks)
-        return Tr("A station has at most %1 links.").arg(kMaxLinks);
+        return QCoreApplication::translate("TStationSettings", "A station has at most %1 links.")
+            .arg(kMaxLinks);
     const auto [first, end] = UrlPasswordSpan(StoreUrl);
     if (end > first)
-        return Tr("The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.");
+        return QCoreApplication::translate(
+            "TStationSettings",
+            "The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.");
     try {
         CheckStoreUrl(StoreUrl);
         std::vector<TLinkChoice> choices;
         QStringList names;
         for (const TStationLink& link : Links) {
             if (link.Item.trimmed().isEmpty())
-                return Tr("A link is empty.");
+                return QCoreApplication::translate("TStationSettings", "A link is empty.");
             if (link.Lan && (link.Item.lastIndexOf(u':') <= 0))
-                return Tr("%1 is not HOST:PORT.").arg(link.Item);
+                return QCoreApplication::translate("TStationSettings", "%1 is not HOST:PORT.")
+                    .arg(link.Item);
             choices.push_back(ChoiceOf(link));
             names << link.Name();
         }
-        RefuseOneLinkTwice(choices, names, Tr("links"));
+        RefuseOneLinkTwice(choices, names,
+                           QCoreApplication::translate("TStationSettings", "links"));
     } catch (const EBadValue& e) {
         return e.Message();
     }
