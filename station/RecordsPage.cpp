@@ -117,6 +117,15 @@ TRecordsPage::TRecordsPage(const QString& cli, const QString& storeUrl, const QS
     Reload();
 }
 
+TRecordsPage::~TRecordsPage() {
+    // The process would report its end while this page is half destroyed.
+    FExport.disconnect(this);
+    if (FExport.state() != QProcess::NotRunning) {
+        FExport.kill();
+        FExport.waitForFinished();
+    }
+}
+
 std::optional<TRecordFilter> TRecordsPage::ChosenFilter() const {
     TRecordFilter filter;
     filter.Job = FJob;

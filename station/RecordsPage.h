@@ -24,6 +24,8 @@ class TRecordsPage : public QDialog {
 public:
     TRecordsPage(const QString& cli, const QString& storeUrl, const QString& job,
                  const QString& station, QWidget* parent = nullptr);
+    // An export under way is abandoned: nothing is written.
+    ~TRecordsPage() override;
 
     // Reads the records the filter chosen names, away from this thread.
     void Reload();
