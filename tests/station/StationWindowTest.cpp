@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -180,6 +182,33 @@ TEST_F(Station, FourFixturesPassWithNumbersOfTheirOwnAndTheFiguresCountThem) {
     // A tile keeps its result until the next start.
     QTest::qWait(200);
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("PASS")));
+}
+
+// A fixture switched off is not run; the series turns amber when fewer than 100 numbers are
+// left and red when it is used up; the job opened is the one opened again at the next start.
+TEST_F(Station, AnEmptyFixtureIsLeftOutAndTheSeriesTurnsAmberThenRed) {
+    ASSERT_EQ(
+        Cli({QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("K"),
+             QStringLiteral("--year=N"), QStringLiteral("--company=B"), QStringLiteral("--first=1"),
+             QStringLiteral("--last=3"), QStringLiteral("--store"), Store})
+            .Exit,
+        0);
+    const QString job = SaveJob(QStringLiteral("line5"), QStringLiteral("K"));
+    StartFixtures();
+    ASSERT_TRUE(Window->OpenJob(job));
+    EXPECT_EQ(TStationSettings::Load().LastJob, job);
+    Window->Tiles()[1]->findChild<QCheckBox*>()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Refreshing(); }, 30000));
+    const auto* series = Window->findChild<QLabel*>(QStringLiteral("series"));
+    EXPECT_TRUE(series->styleSheet().contains(QStringLiteral("#e8a200")));
+    RunToEnd();
+    EXPECT_EQ(States(), (QStringList{QStringLiteral("PASS"), QStringLiteral("OFF"),
+                                     QStringLiteral("PASS"), QStringLiteral("PASS")}));
+    EXPECT_TRUE(series->text().contains(QStringLiteral("0 numbers left")));
+    EXPECT_TRUE(series->styleSheet().contains(QStringLiteral("#c5221f")));
+    Sims[1]->WaitForLine(QStringLiteral("no such line"), 100ms);
+    EXPECT_EQ(Sims[1]->CountLines(QStringLiteral("-- request")), 0);
+    EXPECT_FALSE(TStationSettings::Load().Links[1].InUse);
 }
 
 // One fixture's controller does not answer: its tile says why, the others pass.
