@@ -45,17 +45,6 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The suffix a simulator holds at 0xCFF1: year, company and the number, low byte first.
-int HeldNumber(const QString& stateFile) {
-    const QJsonObject records = QJsonDocument::fromJson(FileBytes(stateFile))
-                                    .object()
-                                    .value(QStringLiteral("records"))
-                                    .toObject();
-    const QByteArray bytes =
-        QByteArray::fromHex(records.value(QStringLiteral("CFF1")).toString().toLatin1());
-    return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
-}
-
 // A record's steps as "step=result".
 QStringList StepResults(const QJsonObject& record) {
     QStringList steps;
@@ -135,7 +124,7 @@ TEST_P(Production, AUnitIsProgrammedStepByStepAndEveryRunLeavesItsRecord) {
     // The controller's memory, board suffix and serial-number suffix are what was recorded.
     sim->Stop(SIGTERM);
     const QString stateFile = Dir.filePath(QStringLiteral("a.json"));
-    EXPECT_EQ(HeldNumber(stateFile), 500);
+    EXPECT_EQ(HeldSuffixNumber(stateFile), 500);
     const QJsonArray records = Records();
     ASSERT_EQ(records.size(), 1);
     const QJsonObject record = records[0].toObject();
@@ -364,7 +353,7 @@ TEST_P(Production, StationsRunAtOnceAndAFailingOneStopsNoOther) {
         EXPECT_EQ(r.value(QStringLiteral("exit_status")).toInt(-1), 0);
         numbers.insert(r.value(QStringLiteral("number")).toInt(-1));
         sims[size_t(s)]->Stop(SIGTERM);
-        EXPECT_EQ(HeldNumber(Dir.filePath(QStringLiteral("m%1.json").arg(s))),
+        EXPECT_EQ(HeldSuffixNumber(Dir.filePath(QStringLiteral("m%1.json").arg(s))),
                   r.value(QStringLiteral("number")).toInt(-1));
     }
     EXPECT_EQ(numbers, (std::set<int>{10, 11, 12}));
@@ -497,7 +486,7 @@ TEST_P(Production, StationsKilledAtRandomNeverHandOutANumberTwice) {
     EXPECT_GE(pending, 1);
     for (size_t s = 0; s < sims.size(); ++s) {
         sims[s]->Stop(SIGTERM);
-        const int held = HeldNumber(Dir.filePath(QStringLiteral("station%1.json").arg(s)));
+        const int held = HeldSuffixNumber(Dir.filePath(QStringLiteral("station%1.json").arg(s)));
         if (held < 0)
             continue;  // every run on this link was killed before its suffix went out
         const QString link = QStringLiteral("serial %1 9600 8N1").arg(sims[s]->PtyPath());
@@ -527,7 +516,7 @@ TEST_P(Production, AStoreThatGoesAwayLeavesTheUnitUnresolved) {
     EXPECT_EQ(run.Err.count(u'\n'), 1) << run.Err.toStdString();
     ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
     sim->Stop(SIGTERM);
-    EXPECT_EQ(HeldNumber(Dir.filePath(QStringLiteral("g.json"))), 1);
+    EXPECT_EQ(HeldSuffixNumber(Dir.filePath(QStringLiteral("g.json"))), 1);
     const QJsonArray unresolved = Records({QStringLiteral("--unresolved")});
     ASSERT_EQ(unresolved.size(), 1);
     EXPECT_EQ(unresolved[0].toObject().value(QStringLiteral("number")).toInt(), 1);
@@ -1242,7 +1231,7 @@ TEST_P(Production, AJobSavedOnOneStationRunsTheSameOnAnother) {
     }
     std::set<int> numbers;
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
-        const int number = HeldNumber(Dir.filePath(name + QStringLiteral(".json")));
+        const int number = HeldSuffixNumber(Dir.filePath(name + QStringLiteral(".json")));
         numbers.insert(number);
         // The serial number's two bytes, at the window's offset 0xFF3, are each unit's own.
         expected[0xFF3] = char(number & 0xFF);

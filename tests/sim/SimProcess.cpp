@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <cerrno>
 
@@ -208,4 +211,23 @@ TCliRun RunCli(const QStringList& arguments, const std::function<void(QProcess&)
     run.Out = QString::fromUtf8(cli.readAllStandardOutput());
     run.Err = QString::fromUtf8(cli.readAllStandardError());
     return run;
+}
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+int HeldSuffixNumber(const QString& stateFile) {
+    const QJsonObject records = QJsonDocument::fromJson(ReadAll(stateFile))
+                                    .object()
+                                    .value(QStringLiteral("records"))
+                                    .toObject();
+    const QByteArray bytes =
+        QByteArray::fromHex(records.value(QStringLiteral("CFF1")).toString().toLatin1());
+    return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
 }

@@ -108,3 +108,7 @@ struct TCliRun {
 TCliRun RunCli(const QStringList& arguments,
                const std::function<void(QProcess&)>& prepare = nullptr,
                const std::function<void(QProcess&)>& during = nullptr);
+
+// The serial number a simulator's state file holds in the suffix at 0xCFF1 (year, company, then
+// the number low byte first); -1 when it holds none.
+int HeldSuffixNumber(const QString& stateFile);

@@ -127,16 +127,7 @@ protected:
     QByteArray Memory(int i) const {
         return QByteArray::fromHex(FileBytes(SimFile(i, QStringLiteral("hex"))).trimmed());
     }
-    int HeldNumber(int i) const {
-        const QJsonObject records =
-            QJsonDocument::fromJson(FileBytes(SimFile(i, QStringLiteral("json"))))
-                .object()
-                .value(QStringLiteral("records"))
-                .toObject();
-        const QByteArray bytes =
-            QByteArray::fromHex(records.value(QStringLiteral("CFF1")).toString().toLatin1());
-        return bytes.size() == 4 ? quint8(bytes[2]) | (quint8(bytes[3]) << 8) : -1;
-    }
+    int HeldNumber(int i) const { return HeldSuffixNumber(SimFile(i, QStringLiteral("json"))); }
     void StopSims() {
         for (auto& sim : Sims)
             sim->Stop(SIGTERM);
