@@ -21,6 +21,8 @@ TShiftChart::TShiftChart(QWidget* parent) : QChartView(parent) {
     chart->addSeries(bars);
     FYield = new QLineSeries;
     FYield->setName(tr("yield %"));
+    // One hour of data is one point: shown as a dot.
+    FYield->setPointsVisible(true);
     chart->addSeries(FYield);
     auto* hours = new QBarCategoryAxis;
     QStringList names;
@@ -31,11 +33,13 @@ TShiftChart::TShiftChart(QWidget* parent) : QChartView(parent) {
     bars->attachAxis(hours);
     auto* units = new QValueAxis;
     units->setLabelFormat(QStringLiteral("%d"));
+    units->setTickCount(3);
     units->setTitleText(tr("units"));
     chart->addAxis(units, Qt::AlignLeft);
     bars->attachAxis(units);
     auto* yield = new QValueAxis;
     yield->setRange(0, 100);
+    yield->setTickCount(3);
     yield->setTitleText(tr("yield %"));
     chart->addAxis(yield, Qt::AlignRight);
     FYield->attachAxis(yield);
@@ -46,7 +50,8 @@ TShiftChart::TShiftChart(QWidget* parent) : QChartView(parent) {
     FYield->attachAxis(hourPoints);
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumHeight(180);
+    // Below this the axes' numbers give way to ellipses.
+    setMinimumHeight(300);
 }
 
 void TShiftChart::Show(const TShiftFigures& f, int currentHour) {

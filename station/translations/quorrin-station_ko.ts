@@ -492,7 +492,7 @@
     <name>TStationWindow</name>
     <message>
         <source>Quorrin production station</source>
-        <translation>Quorrin 생산 스테이션</translation>
+        <translation>쿼린 생산 스테이션</translation>
     </message>
     <message>
         <source>START</source>
