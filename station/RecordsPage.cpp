@@ -176,7 +176,7 @@ void TRecordsPage::Reload() {
     FReading.setFuture(QtConcurrent::run([url, chosen] {
         TRead read;
         try {
-            read.Records = TProductionStore::Open(url)->Records(chosen);
+            read.Records = TProductionStore::Open(url, TStoreUse::Read)->Records(chosen);
         } catch (const EStore& e) {
             read.Error = e.Message();
         } catch (const EBadValue& e) {

@@ -5,7 +5,7 @@
 
 #include "production/Runner.h"
 
-TTileResult TileResultOf(const TLinkRunEnd& end) {
+TTileResult TileResultOf(const TLinkRunEnd& end, bool expectsNumber) {
     const QJsonObject& json = end.Result;
     TTileResult r;
     r.Reason = json.value(QStringLiteral("result")).toString();
@@ -17,7 +17,16 @@ TTileResult TileResultOf(const TLinkRunEnd& end) {
         if (step.toObject().value(QStringLiteral("result")).toString() != QStringLiteral("ok"))
             r.Step = step.toObject().value(QStringLiteral("step")).toString();
     const QString suffix = json.value(QStringLiteral("suffix_outcome")).toString();
-    if (end.Exit == kRunDone) {
+    // Green only on a result that says so in full: its status, its record, and the number the
+    // unit received when the job gives one. A run that ended well but said nothing is no pass.
+    const bool recorded = json.value(QStringLiteral("exit_status")).toInt(-1) == kRunDone &&
+                          json.value(QStringLiteral("record")).isDouble();
+    const bool numbered = !expectsNumber || (r.Number >= 0 && suffix == QStringLiteral("ok"));
+    if (end.Exit == kRunDone && (!recorded || !numbered)) {
+        r.State = TTileResult::TState::Fail;
+        if (r.Reason.isEmpty() || r.Reason == QStringLiteral("ok"))
+            r.Reason = QStringLiteral("the unit's run gave no complete result");
+    } else if (end.Exit == kRunDone) {
         r.State = TTileResult::TState::Pass;
     } else if (end.Exit == kRunNotRecorded || suffix == QStringLiteral("unknown") ||
                suffix == QStringLiteral("pending")) {

@@ -18,7 +18,8 @@ struct TTileResult {
     int Number = -1;  // the serial number the unit received or may hold; -1: none
 };
 
-TTileResult TileResultOf(const TLinkRunEnd& end);
+// expectsNumber: the job has a series, so a unit passes only with the number it received.
+TTileResult TileResultOf(const TLinkRunEnd& end, bool expectsNumber);
 
 // The shift's figures from this station's records of today.
 struct TShiftFigures {

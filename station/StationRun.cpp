@@ -67,13 +67,18 @@ void TStationRun::Launch() {
                                         FJobFile, QStringLiteral("--station"), FSettings.Name,
                                         QStringLiteral("--store"), store});
     }
+    FStopSent = false;
     emit Started(FLinks);
     FRuns.Start(FCli, items, arguments, env);
 }
 
+// One stop only: a second signal would end each unit at once, leaving controllers whose records
+// cannot be completed; a double tap on STOP must not do that.
 void TStationRun::Stop() {
     if (FChecking)
         FStopWhileChecking = true;
-    if (FRuns.Running())
+    if (FRuns.Running() && !FStopSent) {
+        FStopSent = true;
         FRuns.Stop(SIGINT);
+    }
 }

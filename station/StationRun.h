@@ -42,6 +42,7 @@ private:
     TLinkRuns FRuns;
     bool FChecking = false;
     bool FStopWhileChecking = false;
+    bool FStopSent = false;
     TStationSettings FSettings;
     QString FJobFile;
     QList<int> FLinks;

@@ -66,6 +66,8 @@ TStationTile::TStationTile(const QString& name, bool inUse, QWidget* parent) : Q
     FBar = new QProgressBar(this);
     FBar->setTextVisible(false);
     FInUse = new QCheckBox(tr("In use"), this);
+    // The keyboard belongs to START: a foot switch wired as Space must never toggle a fixture.
+    FInUse->setFocusPolicy(Qt::NoFocus);
     FInUse->setChecked(inUse);
     layout->addWidget(FName);
     layout->addWidget(FWord, 1);

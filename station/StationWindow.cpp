@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -82,7 +82,7 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
     setCentralWidget(central);
 
     QMenu* station = menuBar()->addMenu(tr("&Station"));
-    station->addAction(tr("&Open job..."), this, [this] {
+    FOpenAction = station->addAction(tr("&Open job..."), this, [this] {
         const QString file =
             QFileDialog::getOpenFileName(this, tr("Open job"), QFileInfo(FJobFile).absolutePath(),
                                          tr("Jobs (*.quorrin-job);;All files (*)"));
@@ -91,17 +91,28 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
     });
     station->addAction(tr("&Records..."), this, &TStationWindow::ShowRecords);
     station->addSeparator();
-    station->addAction(tr("Station &settings..."), this, &TStationWindow::EditSettings);
-    station->addAction(tr("&Edit jobs..."), this, &TStationWindow::EditJobs);
+    FSettingsAction =
+        station->addAction(tr("Station &settings..."), this, &TStationWindow::EditSettings);
+    FEditAction = station->addAction(tr("&Edit jobs..."), this, &TStationWindow::EditJobs);
+    // START from the keyboard, wherever the focus is: Space, Enter, or F5 from a foot switch wired
+    // as a key. A switch held down starts one run, not one per repeat.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return),
+                                    QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F5)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, &TStationWindow::StartRun);
+    }
     station->addSeparator();
     station->addAction(tr("&Quit"), this, &QWidget::close);
 
     connect(FStart, &QPushButton::clicked, this, &TStationWindow::StartRun);
     connect(FStop, &QPushButton::clicked, this, &TStationWindow::StopRun);
     connect(&FRun, &TStationRun::Refused, this, [this](const QString& message) {
-        for (TStationTile* tile : FTiles)
-            tile->Lock(false);
-        FStart->setEnabled(true);
+        ShowRunning(false);
+        if (FCloseAfterStop) {
+            close();
+            return;
+        }
         Message(message);
     });
     connect(&FRun, &TStationRun::Started, this, [this](const QList<int>& links) {
@@ -111,12 +122,11 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
     connect(&FRun, &TStationRun::Progressed, this,
             [this](int link, const TLinkProgress& p) { FTiles[link]->ShowProgress(p); });
     connect(&FRun, &TStationRun::LinkEnded, this, [this](int link, const TLinkRunEnd& end) {
-        FTiles[link]->ShowResult(TileResultOf(end));
+        FTiles[link]->ShowResult(
+            TileResultOf(end, !FJob.Values.Value(QStringLiteral("series")).isEmpty()));
     });
     connect(&FRun, &TStationRun::Finished, this, [this] {
-        for (TStationTile* tile : FTiles)
-            tile->Lock(false);
-        FStart->setEnabled(true);
+        ShowRunning(false);
         Refresh();
         if (FCloseAfterStop)
             close();
@@ -161,13 +171,20 @@ void TStationWindow::BuildTiles() {
 }
 
 bool TStationWindow::OpenJob(const QString& file) {
+    if (FRun.Busy())
+        return false;
+    TJob job;
     try {
-        FJob = ReadJob(file);
-        JobSteps(FJob);
+        job = ReadJob(file);
+        JobSteps(job);
     } catch (const EBadValue& e) {
         Message(e.Message());
         return false;
     }
+    // Another series' count is not shown under this one's name while the store is read.
+    if (job.Values.Value(QStringLiteral("series")) != FJob.Values.Value(QStringLiteral("series")))
+        FView.Series.reset();
+    FJob = job;
     FJobFile = file;
     FSettings.LastJob = QFileInfo(file).absoluteFilePath();
     QString error;
@@ -264,34 +281,30 @@ void TStationWindow::StartRun() {
         Message(problem);
         return;
     }
+    // The header shows the job as it was opened: one saved again since then is opened again
+    // before it runs, never run under the old header.
+    try {
+        if (ReadJob(FJobFile).Sha256 != FJob.Sha256) {
+            Message(tr("The job file has changed since it was opened. Open it again."));
+            return;
+        }
+    } catch (const EBadValue& e) {
+        Message(e.Message());
+        return;
+    }
     QList<int> links;
     for (int i = 0; i < FTiles.size(); ++i) {
-        FTiles[i]->Lock(true);
         if (FTiles[i]->InUse()) {
             links << i;
             FTiles[i]->SetReady();
         }
     }
-    FStart->setEnabled(false);
+    ShowRunning(true);
     FRun.Start(FSettings, FJobFile, links);
 }
 
 void TStationWindow::StopRun() {
     FRun.Stop();
-}
-
-void TStationWindow::keyPressEvent(QKeyEvent* event) {
-    // Space, Enter, or F5 from a foot switch wired as a key.
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_F5:
-            StartRun();
-            return;
-        default:
-            QMainWindow::keyPressEvent(event);
-    }
 }
 
 void TStationWindow::closeEvent(QCloseEvent* event) {
@@ -306,8 +319,21 @@ void TStationWindow::closeEvent(QCloseEvent* event) {
                               tr("A run is on. Stop every fixture after its current step and "
                                  "close?")) != QMessageBox::Yes)
         return;
+    // The run may have ended while the question was open: then the window closes now.
+    if (!FRun.Busy()) {
+        event->accept();
+        return;
+    }
     FCloseAfterStop = true;
     FRun.Stop();
+}
+
+void TStationWindow::ShowRunning(bool running) {
+    for (TStationTile* tile : FTiles)
+        tile->Lock(running);
+    FStart->setEnabled(!running);
+    for (QAction* action : {FOpenAction, FSettingsAction, FEditAction})
+        action->setEnabled(!running);
 }
 
 void TStationWindow::Message(const QString& text) {
@@ -331,7 +357,8 @@ void TStationWindow::EditSettings() {
 void TStationWindow::EditJobs() {
     TJobEditor editor(FJobFile, this);
     editor.exec();
-    if (!editor.SavedFile().isEmpty() && editor.SavedFile() == FJobFile)
+    // Whatever name the editor saved under, the open job is read again as it now is.
+    if (!editor.SavedFile().isEmpty() && !FJobFile.isEmpty())
         OpenJob(FJobFile);
 }
 

@@ -47,7 +47,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct TStoreView {
@@ -62,6 +61,8 @@ private:
     void EditJobs();
     void ShowRecords();
     void Message(const QString& text);
+    // While a run is on, START, the fixtures' switches and the job and settings menus rest.
+    void ShowRunning(bool running);
 
     QString FCli;
     TStationSettings FSettings;
@@ -76,6 +77,9 @@ private:
     QLabel* FStationLabel;
     QLabel* FStoreLabel;
     QLabel* FFigureLabel;
+    QAction* FOpenAction;
+    QAction* FSettingsAction;
+    QAction* FEditAction;
     QPushButton* FStart;
     QPushButton* FStop;
     TShiftChart* FChart;

@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_US">
 <context>
     <name>TJobEditor</name>
@@ -248,10 +247,7 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation>
-            <numerusform>%n record</numerusform>
-            <numerusform>%n records</numerusform>
-        </translation>
+        <translation><numerusform>%n record</numerusform><numerusform>%n records</numerusform></translation>
     </message>
     <message>
         <source>Export records</source>
@@ -321,8 +317,8 @@
         <translation>%1: the parity is none, even or odd</translation>
     </message>
     <message>
-        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
-        <translation>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</translation>
+        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
+        <translation>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</translation>
     </message>
 </context>
 <context>
@@ -374,8 +370,8 @@
         <translation>A station has at most %1 links.</translation>
     </message>
     <message>
-        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
-        <translation>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
+        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <translation>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
     </message>
     <message>
         <source>A link is empty.</source>
@@ -592,6 +588,10 @@ Units per hour: %5</translation>
     <message>
         <source>A run is on. Stop every fixture after its current step and close?</source>
         <translation>A run is on. Stop every fixture after its current step and close?</translation>
+    </message>
+    <message>
+        <source>The job file has changed since it was opened. Open it again.</source>
+        <translation>The job file has changed since it was opened. Open it again.</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="ko_KR">
 <context>
     <name>TJobEditor</name>
@@ -248,9 +247,7 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation>
-            <numerusform>기록 %n개</numerusform>
-        </translation>
+        <translation><numerusform>기록 %n개</numerusform></translation>
     </message>
     <message>
         <source>Export records</source>
@@ -320,8 +317,8 @@
         <translation>%1: 패리티는 none, even 또는 odd입니다</translation>
     </message>
     <message>
-        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
-        <translation>%1: &quot;serial 포트 [속도] [패리티]&quot; 또는 &quot;lan 호스트:포트&quot; 형식이 아닙니다</translation>
+        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
+        <translation>%1: "serial 포트 [속도] [패리티]" 또는 "lan 호스트:포트" 형식이 아닙니다</translation>
     </message>
 </context>
 <context>
@@ -373,7 +370,7 @@
         <translation>스테이션의 링크는 최대 %1개입니다.</translation>
     </message>
     <message>
-        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
         <translation>저장소 비밀번호는 URL이 아니라 PGPASSWORD 또는 ~/.pgpass에 두십시오.</translation>
     </message>
     <message>
@@ -591,6 +588,10 @@ Units per hour: %5</source>
     <message>
         <source>A run is on. Stop every fixture after its current step and close?</source>
         <translation>작업이 진행 중입니다. 모든 지그를 현재 단계 뒤에 멈추고 닫을까요?</translation>
+    </message>
+    <message>
+        <source>The job file has changed since it was opened. Open it again.</source>
+        <translation>작업 파일이 연 뒤에 바뀌었습니다. 다시 여십시오.</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -317,6 +318,69 @@ TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("READY")));
     EXPECT_EQ(Requests(), 0);
     EXPECT_EQ(Records().size(), 0);
+}
+
+// The operator touched a fixture's switch; then the foot switch, wired as Space, starts the run:
+// it never toggles the fixture.
+TEST_F(Station, TheFootSwitchStartsTheRunWhateverWasTouchedBefore) {
+    StartFixtures();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    auto* box = Window->Tiles()[0]->findChild<QCheckBox*>();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    ASSERT_TRUE(box->isChecked());
+    QTest::keyClick(Window->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(Window->Running());
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 90000));
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("PASS")));
+}
+
+// Yes to the close question closes the window, also when the run ended while the question was
+// open, and when the run was still being checked against the store; never later by itself.
+TEST_F(Station, YesToTheCloseQuestionClosesTheWindowWhateverTheRunDidMeanwhile) {
+    StartFixtures();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    Window->StartRun();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Window->Tiles()[0]->State() == TStationTile::TState::Running; }, 30000));
+    Dialogs.AnswerWith([&](QWidget* box) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 90000));
+        DialogAnswerer::Press(box, QStringLiteral("Yes"));
+    });
+    Window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, 30000));
+
+    // A store that accepts the connection and never answers holds the check open.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TStationSettings slow = TStationSettings::Load();
+    slow.StoreUrl = QStringLiteral("postgresql://u@127.0.0.1:%1/db").arg(silent.serverPort());
+    Window->show();
+    Window->ApplySettings(slow);
+    ASSERT_TRUE(Window->OpenJob(Job));
+    Window->StartRun();
+    ASSERT_TRUE(Window->Running());
+    Dialogs.Answer(QStringLiteral("Yes"));
+    Window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, 30000));
+    EXPECT_FALSE(Window->Running());
+}
+
+// A unit's run that ends well but says nothing (another program under quorrin-cli's name) is no
+// pass.
+TEST_F(Station, ARunThatGivesNoResultIsNoPass) {
+    const QString fake = Dir.filePath(QStringLiteral("fake-cli"));
+    WriteFile(fake, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(fake, QFile::permissions(fake) | QFileDevice::ExeOwner);
+    StartFixtures();
+    Window = std::make_unique<TStationWindow>(fake);
+    Window->show();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    RunToEnd();
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
 }
 
 }  // namespace
