@@ -19,6 +19,7 @@
 #include "operations/HourFrames.h"
 #include "operations/MemoryCopyPlan.h"
 #include "production/ProductionJob.h"
+#include "station/StationBox.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ bool TJobEditor::OpenJob(const QString& file) {
         job = ReadJob(file);
     } catch (const EBadValue& e) {
         FStatus->setText(e.Message());
-        QMessageBox::warning(this, tr("Job not opened"), e.Message());
+        StationWarning(this, tr("Job not opened"), e.Message());
         return false;
     }
     NewJob();
@@ -239,7 +240,7 @@ bool TJobEditor::SaveTo(const QString& file) {
         FName->setText(job.Name);
     } catch (const EBadValue& e) {
         FStatus->setText(tr("Not saved: %1").arg(e.Message()));
-        QMessageBox::warning(this, tr("Job not saved"), e.Message());
+        StationWarning(this, tr("Job not saved"), e.Message());
         return false;
     }
     FFile = file;

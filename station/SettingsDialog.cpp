@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include "station/StationBox.h"
+
 TSettingsDialog::TSettingsDialog(const TStationSettings& settings, QWidget* parent)
     : QDialog(parent), FSettings(settings) {
     setWindowTitle(tr("Station settings"));
@@ -104,7 +106,7 @@ void TSettingsDialog::accept() {
         error = settings.Problem();
     }
     if (!error.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), error);
+        StationWarning(this, windowTitle(), error);
         return;
     }
     FSettings = settings;

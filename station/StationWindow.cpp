@@ -20,6 +20,7 @@
 #include "station/RecordsPage.h"
 #include "station/SettingsDialog.h"
 #include "station/ShiftChart.h"
+#include "station/StationBox.h"
 #include "station/StationTile.h"
 
 namespace {
@@ -315,9 +316,8 @@ void TStationWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (FCloseAfterStop)
         return;
-    if (QMessageBox::question(this, tr("Quorrin production station"),
-                              tr("A run is on. Stop every fixture after its current step and "
-                                 "close?")) != QMessageBox::Yes)
+    if (!StationQuestion(this, tr("Quorrin production station"),
+                         tr("A run is on. Stop every fixture after its current step and close?")))
         return;
     // The run may have ended while the question was open: then the window closes now.
     if (!FRun.Busy()) {
@@ -337,7 +337,7 @@ void TStationWindow::ShowRunning(bool running) {
 }
 
 void TStationWindow::Message(const QString& text) {
-    QMessageBox::warning(this, tr("Quorrin production station"), text);
+    StationWarning(this, tr("Quorrin production station"), text);
 }
 
 void TStationWindow::EditSettings() {

@@ -341,6 +341,21 @@
     </message>
 </context>
 <context>
+    <name>TStationBox</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
     <name>TStationRun</name>
     <message>
         <source>Stopped before anything was sent.</source>

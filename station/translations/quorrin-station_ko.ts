@@ -341,6 +341,21 @@
     </message>
 </context>
 <context>
+    <name>TStationBox</name>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>예</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>아니오</translation>
+    </message>
+</context>
+<context>
     <name>TStationRun</name>
     <message>
         <source>Stopped before anything was sent.</source>
