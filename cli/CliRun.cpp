@@ -85,25 +85,25 @@ private:
 int RunOnOneLink(const QStringList& arguments, const TPlan& plan, const QElapsedTimer& clock) {
     InstallStopSignals();
     TProgressShown progress;
-    TUnitRunSpec spec;
-    spec.Command = plan.Command;
-    spec.Values = plan.Values;
-    spec.Station = plan.Station;
-    spec.Slave = plan.Slave;
-    spec.Link = plan.Link;
-    spec.Options = plan.Options;
-    spec.LogPath = plan.LogPath;
-    spec.TracePath = plan.TracePath;
-    spec.TraceNamesLink = qEnvironmentVariableIsSet(kLinkRunVariable);
+    TUnitRunSetup setup;
+    setup.Command = plan.Command;
+    setup.Values = plan.Values;
+    setup.Station = plan.Station;
+    setup.Slave = plan.Slave;
+    setup.Link = plan.Link;
+    setup.Options = plan.Options;
+    setup.LogPath = plan.LogPath;
+    setup.TracePath = plan.TracePath;
+    setup.TraceNamesLink = qEnvironmentVariableIsSet(kLinkRunVariable);
     if (plan.Command == QStringLiteral("program")) {
-        spec.Program = &plan.Program;
-        spec.StoreUrl = plan.StoreUrl;
+        setup.Program = &plan.Program;
+        setup.StoreUrl = plan.StoreUrl;
     } else {
-        spec.Body = [&plan](TRunner& runner) { return RunCommand(plan, runner); };
+        setup.Body = [&plan](TRunner& runner) { return RunCommand(plan, runner); };
     }
-    spec.StopAsked = StopSignal;
-    spec.Progress = [&progress](const TLinkProgress& p) { progress.Show(p); };
-    const TUnitRunResult result = RunUnit(spec, clock);
+    setup.StopAsked = StopSignal;
+    setup.Progress = [&progress](const TLinkProgress& p) { progress.Show(p); };
+    const TUnitRunResult result = RunUnit(setup, clock);
     progress.EndBar();
     const TOutcome& outcome = result.Outcome;
     if (result.Refused)

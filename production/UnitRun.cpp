@@ -36,13 +36,13 @@ void TraceMessage(QtMsgType, const QMessageLogContext& context, const QString& m
                            QStringLiteral(": ") + message);
 }
 
-QStringList LogRow(const TUnitRunSpec& spec, const TLinkIo& link, const QString& values,
+QStringList LogRow(const TUnitRunSetup& setup, const TLinkIo& link, const QString& values,
                    const QString& result, const QString& exit, const QString& elapsed) {
     return {LocalTimeWithZone(),
-            spec.Station.isEmpty() ? QSysInfo::machineHostName() : spec.Station,
+            setup.Station.isEmpty() ? QSysInfo::machineHostName() : setup.Station,
             link.Describe(),
-            QString::number(spec.Slave),
-            spec.Command,
+            QString::number(setup.Slave),
+            setup.Command,
             values,
             result,
             exit,
@@ -82,15 +82,15 @@ QString LinkLostFailure(const TLinkIo& link, bool inSweep, int blocksDone) {
     return QStringLiteral("%1: the link was lost after block %2").arg(link.Name()).arg(blocksDone);
 }
 
-TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
+TUnitRunResult RunUnit(const TUnitRunSetup& setup, const QElapsedTimer& clock) {
     TUnitRunResult result;
     TOutcome& outcome = result.Outcome;
     // The record before the controller: a command that cannot be logged is not carried out.
     TTrace trace;
     TProductionLog log;
     QString error;
-    if ((!spec.LogPath.isEmpty() && !log.Open(spec.LogPath, error)) ||
-        (!spec.TracePath.isEmpty() && !trace.Open(spec.TracePath, error))) {
+    if ((!setup.LogPath.isEmpty() && !log.Open(setup.LogPath, error)) ||
+        (!setup.TracePath.isEmpty() && !trace.Open(setup.TracePath, error))) {
         result.Refused = true;
         outcome.Exit = kRunUsage;
         outcome.Result = error;
@@ -107,19 +107,20 @@ TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
         }
     } restore{earlierHandler};
 
-    std::unique_ptr<TLinkIo> link = MakeLink(spec.Link);
+    std::unique_ptr<TLinkIo> link = MakeLink(setup.Link);
     result.Link = link->Describe();
     CurrentLink = link.get();
     // The runs of several links may share one trace: each line names its link.
-    if (spec.TraceNamesLink)
+    if (setup.TraceNamesLink)
         trace.SetLink(link->Describe());
     SetErrorHandler(LinkNotificationFailed);
 
     bool opened = false;
     // A unit's record, and its series' free number, before anything is sent.
     std::unique_ptr<TProductionRun> production;
-    if (spec.Program != nullptr) {
-        production = std::make_unique<TProductionRun>(*spec.Program, spec.StoreUrl, spec.Station);
+    if (setup.Program != nullptr) {
+        production =
+            std::make_unique<TProductionRun>(*setup.Program, setup.StoreUrl, setup.Station);
         production->Prepare(link->Describe(), outcome);
     }
     if (outcome.Exit == kRunDone) {
@@ -136,7 +137,7 @@ TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
     // way still leaves its record.
     if (opened && log.IsOpen() &&
         !log.Append(
-            LogRow(spec, *link, spec.Values, QStringLiteral("started"), QString(), QString()),
+            LogRow(setup, *link, setup.Values, QStringLiteral("started"), QString(), QString()),
             error)) {
         outcome.Exit = kRunUsage;
         outcome.Result = error;
@@ -144,7 +145,7 @@ TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
         link->Close();
     }
     if (opened) {
-        TTransactor transactor(*link, spec.Options);
+        TTransactor transactor(*link, setup.Options);
         if (trace.IsOpen()) {
             transactor.Trace = [&](char direction, const QByteArray& frame,
                                    const QString& verdict) {
@@ -152,21 +153,21 @@ TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
             };
             transactor.Remark = [&](const QString& text) { trace.Note(text); };
         }
-        TRunner runner(transactor, spec.Slave);
-        runner.StopAsked = spec.StopAsked;
-        QString step = spec.Command;
-        if (spec.Progress) {
+        TRunner runner(transactor, setup.Slave);
+        runner.StopAsked = setup.StopAsked;
+        QString step = setup.Command;
+        if (setup.Progress) {
             runner.Progress = [&](const QString& what, int done, int total) {
-                spec.Progress({step, what, done, total, runner.Attempts()});
+                setup.Progress({step, what, done, total, runner.Attempts()});
             };
             if (production)
                 production->StepBegun = [&](const QString& name) {
                     step = name;
-                    spec.Progress({step, QString(), 0, 0, runner.Attempts()});
+                    setup.Progress({step, QString(), 0, 0, runner.Attempts()});
                 };
         }
         try {
-            outcome = production ? production->Run(runner) : spec.Body(runner);
+            outcome = production ? production->Run(runner) : setup.Body(runner);
         } catch (const std::exception& e) {
             trace.Note(QStringLiteral("link: ") + QString::fromUtf8(e.what()));
             outcome.Exit = kRunNoAnswer;
@@ -191,11 +192,11 @@ TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock) {
     // on the disk says so. It names the number a unit was given.
     if (production)
         result.Number = production->Number();
-    QString values = spec.Values;
+    QString values = setup.Values;
     if (result.Number)
         values += QStringLiteral(" number=%1").arg(*result.Number);
     if (log.IsOpen() && outcome.Exit != kRunUsage &&
-        !log.Append(LogRow(spec, *link, values, outcome.Result, QString::number(outcome.Exit),
+        !log.Append(LogRow(setup, *link, values, outcome.Result, QString::number(outcome.Exit),
                            QString::number(result.ElapsedMs)),
                     error)) {
         outcome.Result += QStringLiteral("; ") + error;

@@ -26,7 +26,7 @@ struct TLinkProgress {
 // One command on one controller over one link, with its records: the log row of what is about
 // to be done reaches the disk before the first frame, the outcome row and the unit's record in
 // the store follow the last.
-struct TUnitRunSpec {
+struct TUnitRunSetup {
     QString Command;  // program, test, suffix, ...
     QString Values;   // what is written, for the log
     QString Station;  // empty: the host's name in the log
@@ -58,7 +58,7 @@ struct TUnitRunResult {
 };
 
 // Runs the command; clock has been running since the command began.
-TUnitRunResult RunUnit(const TUnitRunSpec& spec, const QElapsedTimer& clock);
+TUnitRunResult RunUnit(const TUnitRunSetup& setup, const QElapsedTimer& clock);
 
 // The one-line wording of a link failure, naming what failed and the system's reason; the
 // window's wording of the same error stays in the trace.
