@@ -4,8 +4,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void StationWarning(QWidget* parent, const QString& title, const QString& text) {
+void StationWarning(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box.setInformativeText(detail);
     box.addButton(QCoreApplication::translate("TStationBox", "OK"), QMessageBox::AcceptRole);
     box.exec();
 }

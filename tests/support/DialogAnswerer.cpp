@@ -153,6 +153,7 @@ void DialogAnswerer::Handle(QWidget* modal) {
         shown.buttons.append(StripAccelerator(b->text()));
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         shown.text = box->text();
+        shown.detail = box->informativeText();
         shown.kind = box->icon() == QMessageBox::Critical ? QStringLiteral("error")
                                                           : QStringLiteral("plain");
     } else if (auto* line1 = modal->findChild<QLabel*>(QStringLiteral("LBmsg4"))) {

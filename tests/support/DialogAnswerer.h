@@ -31,8 +31,9 @@ class DialogAnswerer : public QObject {
 public:
     struct Shown {
         QString caption;
-        QString text;  // message boxes: their text; the program's dialog: line 1, CR, line 2
-        QString kind;  // "error", "plain", "information", "question", or the class name
+        QString text;    // message boxes: their text; the program's dialog: line 1, CR, line 2
+        QString detail;  // message boxes: the smaller text under it
+        QString kind;    // "error", "plain", "information", "question", or the class name
         QStringList buttons;
     };
 
