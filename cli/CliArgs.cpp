@@ -51,6 +51,7 @@ const std::vector<TOptionRule>& OptionRules() {
         {"hour-model", true, {"program", "job"}},
         {"series", true, {"program", "records", "job"}},
         {"job", true, {"program", "records"}},
+        {"job-sha256", true, {"program"}},
         {"name", true, {"job"}},
         {"first", true, {"series"}},
         {"last", true, {"series"}},
@@ -222,7 +223,7 @@ QString CliUsageText() {
         "                                       one controller of a production line: the steps\n"
         "                                       in this order, each recorded; the suffix number\n"
         "                                       is taken from the series once the others passed\n"
-        "  program --job FILE [--station NAME] [--store URL]\n"
+        "  program --job FILE [--job-sha256 HASH] [--station NAME] [--store URL]\n"
         "                                       the job's steps and slave ID; its image is hashed\n"
         "                                       again before every unit and refused if changed\n"
         "  job save FILE [--name NAME] --slave N [program's step options]\n"

@@ -358,12 +358,22 @@ TPlan MakePlan(const TCliArgs& args) {
                 throw ECliUsage(
                     QStringLiteral("--%1: the job fixes what every unit gets").arg(name));
     }
+    if (!job && args.Has(QStringLiteral("job-sha256")))
+        throw ECliUsage(QStringLiteral("--job-sha256 goes with --job"));
     const std::optional<TTolma1Table> settings = ReadSettings(args);
     plan.Links = ChooseLinks(args, settings);
     plan.Link = plan.Links.front();
     if (job) {
         plan.Job = ReadJob(args.Value(QStringLiteral("job")));
         plan.Slave = plan.Job.Slave;
+        // A caller that checked the job before (a station's header shows it) runs that job or
+        // nothing: a file saved again meanwhile is refused before anything is sent.
+        if (args.Has(QStringLiteral("job-sha256"))) {
+            const QString expected = args.Value(QStringLiteral("job-sha256")).toLower();
+            if (expected != plan.Job.Sha256)
+                throw ECliUsage(QStringLiteral("%1 has changed: its SHA-256 is %2, not %3")
+                                    .arg(plan.Job.File, plan.Job.Sha256, expected));
+        }
     } else {
         plan.Slave = ChooseSlave(args, settings);
     }

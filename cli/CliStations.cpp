@@ -115,7 +115,8 @@ int RunOnEveryLink(const QStringList& arguments, const TPlan& plan) {
     if (const auto refusal =
             RefusalForEveryLink(plan.Command == QStringLiteral("program") ? &plan.Program : nullptr,
                                 plan.StoreUrl, plan.LogPath, int(items.size()))) {
-        const auto& [status, message] = *refusal;
+        const int status = refusal->Exit;
+        const QString& message = refusal->Message;
         Err(QStringLiteral("quorrin-cli: ") + message);
         // The same shape as a run's: one object for each link, none of which was started.
         if (plan.Json) {

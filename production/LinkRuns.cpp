@@ -44,29 +44,33 @@ bool ParseProgressLine(const QString& line, TLinkProgress& progress) {
     return true;
 }
 
-std::optional<std::pair<int, QString>> RefusalForEveryLink(const TProgramSteps* program,
-                                                           const QString& storeUrl,
-                                                           const QString& logPath, int links) {
+std::optional<TLinksRefusal> RefusalForEveryLink(const TProgramSteps* program,
+                                                 const QString& storeUrl, const QString& logPath,
+                                                 int links) {
+    using TWhy = TLinksRefusal::TWhy;
     if (program != nullptr && !program->SeriesName.isEmpty()) {
         try {
             const TSeriesState series =
                 TProductionStore::Open(storeUrl, TStoreUse::Read)->Series(program->SeriesName);
             if (series.Remaining() < links)
-                return std::pair(int(kRunStore),
-                                 QStringLiteral("series %1 has %2 numbers left, fewer than the %3 "
-                                                "links")
-                                     .arg(series.Series.Name)
-                                     .arg(series.Remaining())
-                                     .arg(links));
+                return TLinksRefusal{int(kRunStore),
+                                     QStringLiteral("series %1 has %2 numbers left, fewer than "
+                                                    "the %3 links")
+                                         .arg(series.Series.Name)
+                                         .arg(series.Remaining())
+                                         .arg(links),
+                                     TWhy::SeriesShort, series.Remaining()};
+        } catch (const EStoreRefused& e) {
+            return TLinksRefusal{int(kRunStore), e.Message(), TWhy::SeriesUnknown};
         } catch (const EStore& e) {
-            return std::pair(int(kRunStore), e.Message());
+            return TLinksRefusal{int(kRunStore), e.Message(), TWhy::Store};
         }
     }
     if (!logPath.isEmpty()) {
         TProductionLog log;
         QString error;
         if (!log.Open(logPath, error))
-            return std::pair(int(kRunUsage), error);
+            return TLinksRefusal{int(kRunUsage), error, TWhy::Log};
     }
     return std::nullopt;
 }

@@ -27,9 +27,18 @@ bool ParseProgressLine(const QString& line, TLinkProgress& progress);
 // What would stop every link of a run is found once, before any is started: a series without a
 // number for each of them, a log that cannot be written (its header is written here, so that the
 // links' runs only append). The status and the message, or nothing.
-std::optional<std::pair<int, QString>> RefusalForEveryLink(const TProgramSteps* program,
-                                                           const QString& storeUrl,
-                                                           const QString& logPath, int links);
+struct TLinksRefusal {
+    // What a front end tells its operator: the store cannot be used; it refuses the series (none
+    // of that name); the series has fewer numbers left than links; the log cannot be written.
+    enum class TWhy { Store, SeriesUnknown, SeriesShort, Log };
+    int Exit = 0;
+    QString Message;
+    TWhy Why = TWhy::Store;
+    int Remaining = -1;  // SeriesShort: the numbers left
+};
+std::optional<TLinksRefusal> RefusalForEveryLink(const TProgramSteps* program,
+                                                 const QString& storeUrl, const QString& logPath,
+                                                 int links);
 
 // One link's run as it ended.
 struct TLinkRunEnd {

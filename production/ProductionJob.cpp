@@ -101,7 +101,7 @@ auto InJob(const QString& file, TBody body) {
     try {
         return body();
     } catch (const EBadValue& e) {
-        throw EBadValue(QStringLiteral("%1: %2").arg(file, e.Message()));
+        throw EBadValue(QStringLiteral("%1: %2").arg(file, e.Message()), e.Kind());
     }
 }
 
@@ -222,7 +222,8 @@ TProgramSteps JobSteps(const TJob& job) {
             throw EBadValue(
                 QStringLiteral("the image %1 has changed since the job was saved "
                                "(SHA-256 %2..., the job holds %3...)")
-                    .arg(steps.ImageFile, steps.ImageSha256.left(8), job.ImageSha256.left(8)));
+                    .arg(steps.ImageFile, steps.ImageSha256.left(8), job.ImageSha256.left(8)),
+                EBadValue::TKind::ImageChanged);
         steps.JobName = job.Name;
         steps.JobSha256 = job.Sha256;
         return steps;

@@ -10,8 +10,17 @@
 // has been sent when it is raised; its message names the value as its source showed it.
 class EBadValue : public std::runtime_error {
 public:
-    explicit EBadValue(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // What a front end tells its operator: most refusals are a value to correct; an image changed
+    // since its job was saved asks for the job to be checked and saved again.
+    enum class TKind { Value, ImageChanged };
+
+    explicit EBadValue(const QString& message, TKind kind = TKind::Value)
+        : std::runtime_error(message.toStdString()), FKind(kind) {}
     QString Message() const { return QString::fromStdString(what()); }
+    TKind Kind() const { return FKind; }
+
+private:
+    TKind FKind;
 };
 
 // Values by name as a command line or a job file gives them, all as text; Prefix is how the

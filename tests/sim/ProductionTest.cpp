@@ -1351,6 +1351,11 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
          QStringLiteral("--series: the job fixes what every unit gets")},
         {run + QStringList{job, QStringLiteral("--slave=2")},
          QStringLiteral("--slave: the job fixes what every unit gets")},
+        // A job saved again after its caller checked it: the caller's hash no longer holds.
+        {run + QStringList{job, QStringLiteral("--job-sha256"), QString(64, u'a')},
+         QStringLiteral("has changed: its SHA-256 is ")},
+        {run.mid(0, 3) + QStringList{QStringLiteral("--job-sha256"), QString(64, u'a')},
+         QStringLiteral("--job-sha256 goes with --job")},
         {{QStringLiteral("job"), QStringLiteral("show"), changed},
          QStringLiteral("has changed since the job was saved")},
         {JobSave(ownImage, image) + QStringList{QStringLiteral("--serial"), sim->PtyPath()},
