@@ -8,6 +8,7 @@
 TTileResult TileResultOf(const TLinkRunEnd& end, bool expectsNumber) {
     const QJsonObject& json = end.Result;
     TTileResult r;
+    r.Exit = end.Exit;
     r.Reason = json.value(QStringLiteral("result")).toString();
     r.Series = json.value(QStringLiteral("series")).toString();
     if (json.value(QStringLiteral("number")).isDouble())

@@ -12,8 +12,9 @@
 struct TTileResult {
     enum class TState { Pass, Fail, Stopped, Unresolved };
     TState State = TState::Fail;
+    int Exit = -1;   // the unit's run's status
     QString Step;    // the step that failed or was under way, as the record names it
-    QString Reason;  // one line
+    QString Reason;  // one line, in the engine's words
     QString Series;
     int Number = -1;  // the serial number the unit received or may hold; -1: none
 };

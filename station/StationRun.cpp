@@ -1,5 +1,6 @@
 #include "station/StationRun.h"
 
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
@@ -7,44 +8,92 @@
 #include "production/ProductionStore.h"
 #include "production/ProgramSteps.h"
 
+namespace {
+
+// What the operator reads when the store refuses the run before it starts.
+QString RefusalText(const TLinksRefusal& refusal, const QString& series, int links) {
+    switch (refusal.Why) {
+        case TLinksRefusal::TWhy::SeriesShort:
+            return TStationRun::tr(
+                       "Series %1 has %2 numbers left, fewer than the %3 fixtures switched on.")
+                .arg(series)
+                .arg(refusal.Remaining)
+                .arg(links);
+        case TLinksRefusal::TWhy::SeriesUnknown:
+            return TStationRun::tr("The store has no series %1.").arg(series);
+        case TLinksRefusal::TWhy::Store:
+        case TLinksRefusal::TWhy::Log:
+            break;
+    }
+    return TStationRun::tr("The store cannot be used. Nothing was sent.");
+}
+
+}  // namespace
+
+QString JobRefusalText(const TJob* job, const EBadValue& e) {
+    if (job == nullptr)
+        return TStationRun::tr("The job file cannot be read: it is missing, damaged or not a job.");
+    const QString image = job->ImagePath();
+    if (e.Kind() == EBadValue::TKind::ImageChanged)
+        return TStationRun::tr(
+            "The job's image has changed since the job was saved: the line engineer checks the "
+            "image and saves the job again.");
+    if (!image.isEmpty() && !QFileInfo::exists(image))
+        return TStationRun::tr("The job's image %1 is missing.").arg(QFileInfo(image).fileName());
+    return TStationRun::tr(
+        "A value of the job does not check: the line engineer corrects the job.");
+}
+
 TStationRun::TStationRun(const QString& cli, QObject* parent) : QObject(parent), FCli(cli) {
     connect(&FRuns, &TLinkRuns::Progressed, this,
             [this](int index, const TLinkProgress& p) { emit Progressed(FLinks[index], p); });
     connect(&FRuns, &TLinkRuns::LinkEnded, this,
             [this](int index) { emit LinkEnded(FLinks[index], FRuns.Ends()[size_t(index)]); });
     connect(&FRuns, &TLinkRuns::AllEnded, this, &TStationRun::Finished);
-    connect(&FCheck, &QFutureWatcher<std::optional<std::pair<int, QString>>>::finished, this,
-            [this] {
-                FChecking = false;
-                const auto refusal = FCheck.result();
-                if (FStopWhileChecking)
-                    emit Refused(tr("Stopped before anything was sent."));
-                else if (refusal)
-                    emit Refused(refusal->second);
-                else
-                    Launch();
-            });
+    connect(&FCheck, &QFutureWatcher<std::optional<TLinksRefusal>>::finished, this, [this] {
+        FChecking = false;
+        const auto refusal = FCheck.result();
+        if (FStopWhileChecking)
+            emit Refused(tr("Stopped before anything was sent."), QString());
+        else if (refusal)
+            emit Refused(RefusalText(*refusal, FJob.Values.Value(QStringLiteral("series")),
+                                     int(FLinks.size())),
+                         refusal->Message);
+        else
+            Launch();
+    });
 }
 
-void TStationRun::Start(const TStationSettings& settings, const QString& jobFile,
+void TStationRun::Start(const TStationSettings& settings, const TJob& job,
                         const QList<int>& links) {
     if (Busy())
         return;
     if (links.isEmpty()) {
-        emit Refused(tr("No fixture is switched on."));
+        emit Refused(tr("No fixture is switched on."), QString());
         return;
     }
-    // What every unit gets, checked before anything is sent: the job's values and its image as
-    // it was saved. Each unit's run checks it again before its first frame.
+    // What every unit gets, checked before anything is sent: the job as it was opened, its values
+    // and its image as it was saved. Each unit's run checks them again before its first frame.
     TProgramSteps steps;
     try {
-        steps = JobSteps(ReadJob(jobFile));
+        const TJob now = ReadJob(job.File);
+        if (now.Sha256 != job.Sha256) {
+            emit Refused(tr("The job file has changed since it was opened. Open it again."),
+                         QString());
+            return;
+        }
+        try {
+            steps = JobSteps(now);
+        } catch (const EBadValue& e) {
+            emit Refused(JobRefusalText(&now, e), e.Message());
+            return;
+        }
     } catch (const EBadValue& e) {
-        emit Refused(e.Message());
+        emit Refused(JobRefusalText(nullptr, e), e.Message());
         return;
     }
     FSettings = settings;
-    FJobFile = jobFile;
+    FJob = job;
     FLinks = links;
     FChecking = true;
     FStopWhileChecking = false;
@@ -64,7 +113,8 @@ void TStationRun::Launch() {
         items << l.Name();
         arguments.push_back(QStringList{QStringLiteral("--json")} + l.Arguments() +
                             QStringList{QStringLiteral("program"), QStringLiteral("--job"),
-                                        FJobFile, QStringLiteral("--station"), FSettings.Name,
+                                        FJob.File, QStringLiteral("--job-sha256"), FJob.Sha256,
+                                        QStringLiteral("--station"), FSettings.Name,
                                         QStringLiteral("--store"), store});
     }
     FStopSent = false;

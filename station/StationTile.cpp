@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "production/Runner.h"
+
 namespace {
 
 // Green, red and amber that read on a factory screen; grey for a fixture switched off.
@@ -25,6 +27,33 @@ const char* ColourOf(TStationTile::TState state) {
             break;
     }
     return "#5f6368";
+}
+
+// Why a unit failed, by its run's status, in the operator's language. The engine's own words
+// stay behind it, for the engineer.
+QString FailureOf(int exit) {
+    switch (exit) {
+        case kRunDone:
+            return TStationTile::tr("the unit's run gave no complete result");
+        case kRunUsage:
+            return TStationTile::tr("refused before anything was sent");
+        case kRunNoLink:
+            return TStationTile::tr("the link could not be opened; nothing was sent");
+        case kRunNoAnswer:
+            return TStationTile::tr("no answer from the controller");
+        case kRunException:
+            return TStationTile::tr("the controller refused the request");
+        case kRunDiffers:
+            return TStationTile::tr("the controller's memory differs from the image");
+        case kRunNotWritten:
+            return TStationTile::tr("a file of this computer could not be written");
+        case kRunStore:
+            return TStationTile::tr(
+                "the store cannot be used or the series has no number left; nothing was sent "
+                "for this step");
+        default:
+            return TStationTile::tr("the unit's run ended unexpectedly (status %1)").arg(exit);
+    }
 }
 
 }  // namespace
@@ -99,8 +128,13 @@ QString TStationTile::DetailText() const {
     return FDetail->text();
 }
 
+QString TStationTile::EngineText() const {
+    return FDetail->toolTip();
+}
+
 void TStationTile::Show(TState state, const QString& word, const QString& detail) {
     FState = state;
+    FDetail->setToolTip(QString());
     FWord->setText(word);
     FDetail->setText(detail);
     const QString colour = QString::fromLatin1(ColourOf(state));
@@ -148,22 +182,22 @@ void TStationTile::ShowResult(const TTileResult& r) {
             Show(TState::Pass, tr("PASS"), number.isEmpty() ? tr("no serial number") : number);
             break;
         case TTileResult::TState::Stopped:
-            Show(TState::Stopped, tr("STOPPED"),
-                 tr("stopped during %1: %2").arg(StepName(r.Step), r.Reason));
+            Show(TState::Stopped, tr("STOPPED"), tr("stopped during %1").arg(StepName(r.Step)));
             break;
         case TTileResult::TState::Unresolved:
             Show(TState::Unresolved, tr("UNRESOLVED"),
                  number.isEmpty()
-                     ? tr("Set this controller aside: its record could not be completed. %1")
-                           .arg(r.Reason)
+                     ? tr("Set this controller aside: its record could not be completed. Check "
+                          "it before it is run again.")
                      : tr("Set this controller aside: it may hold serial number %1. Check it "
                           "before it is run again.")
                            .arg(number));
             break;
         case TTileResult::TState::Fail:
-            Show(TState::Fail, tr("FAIL"), tr("%1: %2").arg(StepName(r.Step), r.Reason));
+            Show(TState::Fail, tr("FAIL"), tr("%1: %2").arg(StepName(r.Step), FailureOf(r.Exit)));
             break;
     }
+    FDetail->setToolTip(r.Reason);
 }
 
 void TStationTile::Lock(bool locked) {

@@ -23,6 +23,8 @@ public:
     // The big word and the line under it, as shown.
     QString StateText() const;
     QString DetailText() const;
+    // The engine's own words about the last result, behind the line (a tooltip).
+    QString EngineText() const;
 
     void SetReady();
     void SetRunning();

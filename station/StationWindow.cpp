@@ -108,14 +108,15 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
 
     connect(FStart, &QPushButton::clicked, this, &TStationWindow::StartRun);
     connect(FStop, &QPushButton::clicked, this, &TStationWindow::StopRun);
-    connect(&FRun, &TStationRun::Refused, this, [this](const QString& message) {
-        ShowRunning(false);
-        if (FCloseAfterStop) {
-            close();
-            return;
-        }
-        Message(message);
-    });
+    connect(&FRun, &TStationRun::Refused, this,
+            [this](const QString& message, const QString& detail) {
+                ShowRunning(false);
+                if (FCloseAfterStop) {
+                    close();
+                    return;
+                }
+                Message(message, detail);
+            });
     connect(&FRun, &TStationRun::Started, this, [this](const QList<int>& links) {
         for (const int link : links)
             FTiles[link]->SetRunning();
@@ -177,9 +178,14 @@ bool TStationWindow::OpenJob(const QString& file) {
     TJob job;
     try {
         job = ReadJob(file);
+    } catch (const EBadValue& e) {
+        Message(JobRefusalText(nullptr, e), e.Message());
+        return false;
+    }
+    try {
         JobSteps(job);
     } catch (const EBadValue& e) {
-        Message(e.Message());
+        Message(JobRefusalText(&job, e), e.Message());
         return false;
     }
     // Another series' count is not shown under this one's name while the store is read.
@@ -226,9 +232,12 @@ void TStationWindow::ShowHeader() {
     FSeriesLabel->setStyleSheet(
         colour.isEmpty() ? QString() : QStringLiteral("color: %1; font-weight: bold;").arg(colour));
     FStationLabel->setText(tr("Station: %1").arg(FSettings.Name));
-    FStoreLabel->setText(FView.Error.isEmpty()
-                             ? tr("Store: %1").arg(MaskedStoreUrl(FSettings.StoreUrl))
-                             : tr("Store: %1").arg(FView.Error));
+    // The store's own words about what went wrong are for the engineer, behind the line.
+    FStoreLabel->setText(
+        FView.Error.isEmpty()
+            ? tr("Store: %1").arg(MaskedStoreUrl(FSettings.StoreUrl))
+            : tr("Store: %1 cannot be read").arg(MaskedStoreUrl(FSettings.StoreUrl)));
+    FStoreLabel->setToolTip(FView.Error);
     const TShiftFigures& f = FFigures;
     FFigureLabel->setText(tr("Today\nPassed: %1\nFailed: %2\nUnresolved: %3\n"
                              "First-pass yield: %4 %\nUnits per hour: %5")
@@ -282,17 +291,6 @@ void TStationWindow::StartRun() {
         Message(problem);
         return;
     }
-    // The header shows the job as it was opened: one saved again since then is opened again
-    // before it runs, never run under the old header.
-    try {
-        if (ReadJob(FJobFile).Sha256 != FJob.Sha256) {
-            Message(tr("The job file has changed since it was opened. Open it again."));
-            return;
-        }
-    } catch (const EBadValue& e) {
-        Message(e.Message());
-        return;
-    }
     QList<int> links;
     for (int i = 0; i < FTiles.size(); ++i) {
         if (FTiles[i]->InUse()) {
@@ -301,7 +299,9 @@ void TStationWindow::StartRun() {
         }
     }
     ShowRunning(true);
-    FRun.Start(FSettings, FJobFile, links);
+    // The header shows the job as it was opened: one saved again since then is opened again
+    // before it runs, never run under the old header.
+    FRun.Start(FSettings, FJob, links);
 }
 
 void TStationWindow::StopRun() {
@@ -336,8 +336,8 @@ void TStationWindow::ShowRunning(bool running) {
         action->setEnabled(!running);
 }
 
-void TStationWindow::Message(const QString& text) {
-    StationWarning(this, tr("Quorrin production station"), text);
+void TStationWindow::Message(const QString& text, const QString& detail) {
+    StationWarning(this, tr("Quorrin production station"), text, detail);
 }
 
 void TStationWindow::EditSettings() {

@@ -60,7 +60,8 @@ private:
     void EditSettings();
     void EditJobs();
     void ShowRecords();
-    void Message(const QString& text);
+    // text: the operator's sentence; detail: the engine's words under it, for the engineer.
+    void Message(const QString& text, const QString& detail = QString());
     // While a run is on, START, the fixtures' switches and the job and settings menus rest.
     void ShowRunning(bool running);
 

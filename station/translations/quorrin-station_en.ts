@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
     <name>TJobEditor</name>
@@ -247,7 +248,10 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation><numerusform>%n record</numerusform><numerusform>%n records</numerusform></translation>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
     </message>
     <message>
         <source>Export records</source>
@@ -317,8 +321,8 @@
         <translation>%1: the parity is none, even or odd</translation>
     </message>
     <message>
-        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
-        <translation>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</translation>
+        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
+        <translation>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</translation>
     </message>
 </context>
 <context>
@@ -365,6 +369,38 @@
         <source>No fixture is switched on.</source>
         <translation>No fixture is switched on.</translation>
     </message>
+    <message>
+        <source>Series %1 has %2 numbers left, fewer than the %3 fixtures switched on.</source>
+        <translation>Series %1 has %2 numbers left, fewer than the %3 fixtures switched on.</translation>
+    </message>
+    <message>
+        <source>The store has no series %1.</source>
+        <translation>The store has no series %1.</translation>
+    </message>
+    <message>
+        <source>The store cannot be used. Nothing was sent.</source>
+        <translation>The store cannot be used. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>The job file cannot be read: it is missing, damaged or not a job.</source>
+        <translation>The job file cannot be read: it is missing, damaged or not a job.</translation>
+    </message>
+    <message>
+        <source>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</source>
+        <translation>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</translation>
+    </message>
+    <message>
+        <source>The job&apos;s image %1 is missing.</source>
+        <translation>The job&apos;s image %1 is missing.</translation>
+    </message>
+    <message>
+        <source>A value of the job does not check: the line engineer corrects the job.</source>
+        <translation>A value of the job does not check: the line engineer corrects the job.</translation>
+    </message>
+    <message>
+        <source>The job file has changed since it was opened. Open it again.</source>
+        <translation>The job file has changed since it was opened. Open it again.</translation>
+    </message>
 </context>
 <context>
     <name>TStationSettings</name>
@@ -385,8 +421,8 @@
         <translation>A station has at most %1 links.</translation>
     </message>
     <message>
-        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
-        <translation>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
+        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <translation>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
     </message>
     <message>
         <source>A link is empty.</source>
@@ -476,16 +512,8 @@
         <translation>STOPPED</translation>
     </message>
     <message>
-        <source>stopped during %1: %2</source>
-        <translation>stopped during %1: %2</translation>
-    </message>
-    <message>
         <source>UNRESOLVED</source>
         <translation>UNRESOLVED</translation>
-    </message>
-    <message>
-        <source>Set this controller aside: its record could not be completed. %1</source>
-        <translation>Set this controller aside: its record could not be completed. %1</translation>
     </message>
     <message>
         <source>Set this controller aside: it may hold serial number %1. Check it before it is run again.</source>
@@ -498,6 +526,50 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s run gave no complete result</source>
+        <translation>the unit&apos;s run gave no complete result</translation>
+    </message>
+    <message>
+        <source>refused before anything was sent</source>
+        <translation>refused before anything was sent</translation>
+    </message>
+    <message>
+        <source>the link could not be opened; nothing was sent</source>
+        <translation>the link could not be opened; nothing was sent</translation>
+    </message>
+    <message>
+        <source>no answer from the controller</source>
+        <translation>no answer from the controller</translation>
+    </message>
+    <message>
+        <source>the controller refused the request</source>
+        <translation>the controller refused the request</translation>
+    </message>
+    <message>
+        <source>the controller&apos;s memory differs from the image</source>
+        <translation>the controller&apos;s memory differs from the image</translation>
+    </message>
+    <message>
+        <source>a file of this computer could not be written</source>
+        <translation>a file of this computer could not be written</translation>
+    </message>
+    <message>
+        <source>the store cannot be used or the series has no number left; nothing was sent for this step</source>
+        <translation>the store cannot be used or the series has no number left; nothing was sent for this step</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s run ended unexpectedly (status %1)</source>
+        <translation>the unit&apos;s run ended unexpectedly (status %1)</translation>
+    </message>
+    <message>
+        <source>stopped during %1</source>
+        <translation>stopped during %1</translation>
+    </message>
+    <message>
+        <source>Set this controller aside: its record could not be completed. Check it before it is run again.</source>
+        <translation>Set this controller aside: its record could not be completed. Check it before it is run again.</translation>
     </message>
 </context>
 <context>
@@ -605,8 +677,8 @@ Units per hour: %5</translation>
         <translation>A run is on. Stop every fixture after its current step and close?</translation>
     </message>
     <message>
-        <source>The job file has changed since it was opened. Open it again.</source>
-        <translation>The job file has changed since it was opened. Open it again.</translation>
+        <source>Store: %1 cannot be read</source>
+        <translation>Store: %1 cannot be read</translation>
     </message>
 </context>
 </TS>

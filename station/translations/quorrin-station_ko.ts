@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="ko_KR">
 <context>
     <name>TJobEditor</name>
@@ -247,7 +248,9 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation><numerusform>기록 %n개</numerusform></translation>
+        <translation>
+            <numerusform>기록 %n개</numerusform>
+        </translation>
     </message>
     <message>
         <source>Export records</source>
@@ -317,8 +320,8 @@
         <translation>%1: 패리티는 none, even 또는 odd입니다</translation>
     </message>
     <message>
-        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
-        <translation>%1: "serial 포트 [속도] [패리티]" 또는 "lan 호스트:포트" 형식이 아닙니다</translation>
+        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
+        <translation>%1: &quot;serial 포트 [속도] [패리티]&quot; 또는 &quot;lan 호스트:포트&quot; 형식이 아닙니다</translation>
     </message>
 </context>
 <context>
@@ -365,6 +368,38 @@
         <source>No fixture is switched on.</source>
         <translation>켜진 지그가 없습니다.</translation>
     </message>
+    <message>
+        <source>Series %1 has %2 numbers left, fewer than the %3 fixtures switched on.</source>
+        <translation>시리즈 %1에 남은 번호가 %2개로, 켜 둔 지그 %3개보다 적습니다.</translation>
+    </message>
+    <message>
+        <source>The store has no series %1.</source>
+        <translation>저장소에 시리즈 %1이(가) 없습니다.</translation>
+    </message>
+    <message>
+        <source>The store cannot be used. Nothing was sent.</source>
+        <translation>저장소를 사용할 수 없습니다. 아무것도 보내지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The job file cannot be read: it is missing, damaged or not a job.</source>
+        <translation>작업 파일을 읽을 수 없습니다: 없거나, 손상되었거나, 작업 파일이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</source>
+        <translation>작업을 저장한 뒤 작업의 이미지가 바뀌었습니다: 라인 엔지니어가 이미지를 확인하고 작업을 다시 저장해야 합니다.</translation>
+    </message>
+    <message>
+        <source>The job&apos;s image %1 is missing.</source>
+        <translation>작업의 이미지 %1이(가) 없습니다.</translation>
+    </message>
+    <message>
+        <source>A value of the job does not check: the line engineer corrects the job.</source>
+        <translation>작업의 값 중 맞지 않는 것이 있습니다: 라인 엔지니어가 작업을 고쳐야 합니다.</translation>
+    </message>
+    <message>
+        <source>The job file has changed since it was opened. Open it again.</source>
+        <translation>작업 파일을 연 뒤에 파일이 바뀌었습니다. 다시 여십시오.</translation>
+    </message>
 </context>
 <context>
     <name>TStationSettings</name>
@@ -385,7 +420,7 @@
         <translation>스테이션의 링크는 최대 %1개입니다.</translation>
     </message>
     <message>
-        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
         <translation>저장소 비밀번호는 URL이 아니라 PGPASSWORD 또는 ~/.pgpass에 두십시오.</translation>
     </message>
     <message>
@@ -476,16 +511,8 @@
         <translation>중지됨</translation>
     </message>
     <message>
-        <source>stopped during %1: %2</source>
-        <translation>%1 중 중지됨: %2</translation>
-    </message>
-    <message>
         <source>UNRESOLVED</source>
         <translation>미해결</translation>
-    </message>
-    <message>
-        <source>Set this controller aside: its record could not be completed. %1</source>
-        <translation>이 컨트롤러를 따로 두십시오: 기록을 완료하지 못했습니다. %1</translation>
     </message>
     <message>
         <source>Set this controller aside: it may hold serial number %1. Check it before it is run again.</source>
@@ -498,6 +525,50 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s run gave no complete result</source>
+        <translation>이 장치의 실행이 완전한 결과를 주지 않았습니다</translation>
+    </message>
+    <message>
+        <source>refused before anything was sent</source>
+        <translation>아무것도 보내기 전에 거부되었습니다</translation>
+    </message>
+    <message>
+        <source>the link could not be opened; nothing was sent</source>
+        <translation>연결을 열 수 없습니다. 아무것도 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>no answer from the controller</source>
+        <translation>컨트롤러가 응답하지 않습니다</translation>
+    </message>
+    <message>
+        <source>the controller refused the request</source>
+        <translation>컨트롤러가 요청을 거부했습니다</translation>
+    </message>
+    <message>
+        <source>the controller&apos;s memory differs from the image</source>
+        <translation>컨트롤러의 메모리가 이미지와 다릅니다</translation>
+    </message>
+    <message>
+        <source>a file of this computer could not be written</source>
+        <translation>이 컴퓨터의 파일을 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>the store cannot be used or the series has no number left; nothing was sent for this step</source>
+        <translation>저장소를 사용할 수 없거나 시리즈에 남은 번호가 없습니다. 이 단계에서는 아무것도 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s run ended unexpectedly (status %1)</source>
+        <translation>이 장치의 실행이 예기치 않게 끝났습니다 (상태 %1)</translation>
+    </message>
+    <message>
+        <source>stopped during %1</source>
+        <translation>%1 중에 중지됨</translation>
+    </message>
+    <message>
+        <source>Set this controller aside: its record could not be completed. Check it before it is run again.</source>
+        <translation>이 컨트롤러를 따로 두십시오: 기록을 완료할 수 없었습니다. 다시 실행하기 전에 확인하십시오.</translation>
     </message>
 </context>
 <context>
@@ -605,8 +676,8 @@ Units per hour: %5</source>
         <translation>작업이 진행 중입니다. 모든 지그를 현재 단계 뒤에 멈추고 닫을까요?</translation>
     </message>
     <message>
-        <source>The job file has changed since it was opened. Open it again.</source>
-        <translation>작업 파일이 연 뒤에 바뀌었습니다. 다시 여십시오.</translation>
+        <source>Store: %1 cannot be read</source>
+        <translation>저장소: %1을(를) 읽을 수 없습니다</translation>
     </message>
 </context>
 </TS>

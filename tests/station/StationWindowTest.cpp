@@ -210,8 +210,11 @@ TEST_F(Station, ASilentControllerFailsItsTileOnly) {
     RunToEnd();
     EXPECT_EQ(States(), (QStringList{QStringLiteral("PASS"), QStringLiteral("PASS"),
                                      QStringLiteral("FAIL"), QStringLiteral("PASS")}));
-    EXPECT_TRUE(Window->Tiles()[2]->DetailText().contains(QStringLiteral("no valid answer")))
-        << Window->Tiles()[2]->DetailText().toStdString();
+    // The operator's words on the tile, the engine's behind them.
+    EXPECT_EQ(Window->Tiles()[2]->DetailText(),
+              QStringLiteral("image: no answer from the controller"));
+    EXPECT_TRUE(Window->Tiles()[2]->EngineText().contains(QStringLiteral("no valid answer")))
+        << Window->Tiles()[2]->EngineText().toStdString();
     EXPECT_EQ(Window->Figures().Passed, 3);
     EXPECT_EQ(Window->Figures().Failed, 1);
 }
@@ -288,34 +291,66 @@ TEST_F(Station, StopDuringTheImageStopsEveryUnitAndSaysSo) {
 }
 
 // What cannot run is refused with one message and nothing sent: an image changed since the job
-// was saved, a missing image, an unknown series, a malformed job.
+// was saved, a missing image, an unknown series, a malformed job, a job file saved again after it
+// was opened, also when that happens while the store is being asked for numbers.
 TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     StartFixtures();
+    const auto refused = [&](qsizetype count, const QString& text, const QString& detail) {
+        ASSERT_TRUE(Dialogs.WaitForDialogs(count, 30s));
+        EXPECT_EQ(Dialogs.Seen().last().text, text);
+        EXPECT_TRUE(Dialogs.Seen().last().detail.contains(detail))
+            << Dialogs.Seen().last().detail.toStdString();
+    };
     const QString unknown = SaveJob(QStringLiteral("unknown"), QStringLiteral("none"));
     ASSERT_TRUE(Window->OpenJob(unknown));
     Window->StartRun();
-    ASSERT_TRUE(Dialogs.WaitForDialogs(1, 30s));
-    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("there is no series none")));
+    refused(1, QStringLiteral("The store has no series none."),
+            QStringLiteral("there is no series none"));
 
     ASSERT_TRUE(Window->OpenJob(Job));
     QByteArray edited = Picture.toHex();
     edited[10] = edited[10] == 'a' ? 'b' : 'a';
     WriteFile(Image, edited);
     Window->StartRun();
-    ASSERT_TRUE(Dialogs.WaitForDialogs(2, 30s));
-    EXPECT_TRUE(
-        Dialogs.Seen().last().text.contains(QStringLiteral("has changed since the job was saved")));
+    refused(2,
+            QStringLiteral("The job's image has changed since the job was saved: the line "
+                           "engineer checks the image and saves the job again."),
+            QStringLiteral("has changed since the job was saved"));
     QFile::remove(Image);
     Window->StartRun();
-    ASSERT_TRUE(Dialogs.WaitForDialogs(3, 30s));
-    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("golden.hex")));
+    refused(3, QStringLiteral("The job's image golden.hex is missing."),
+            QStringLiteral("golden.hex"));
 
     const QString malformed = Dir.filePath(QStringLiteral("malformed.quorrin-job"));
     WriteFile(malformed, FileBytes(Job).left(20));
     EXPECT_FALSE(Window->OpenJob(malformed));
-    ASSERT_TRUE(Dialogs.WaitForDialogs(4, 30s));
-    EXPECT_TRUE(Dialogs.Seen().last().text.contains(QStringLiteral("not a job file")));
+    refused(4, QStringLiteral("The job file cannot be read: it is missing, damaged or not a job."),
+            QStringLiteral("not a job file"));
+
+    WriteFile(Image, Picture.toHex());
+    ASSERT_TRUE(Window->OpenJob(Job));
+    const QByteArray opened = FileBytes(Job);
+    SaveJob(QStringLiteral("line4"), QStringLiteral("none"));
+    Window->StartRun();
+    refused(5, QStringLiteral("The job file has changed since it was opened. Open it again."),
+            QString());
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("READY")));
+
+    // Saved again after START's check, while the store is asked for numbers: every unit refuses
+    // the job it was not shown.
+    WriteFile(Job, opened);
+    ASSERT_TRUE(Window->OpenJob(Job));
+    Window->StartRun();
+    ASSERT_TRUE(Window->Running());
+    SaveJob(QStringLiteral("line4"), QStringLiteral("none"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 90000));
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
+    EXPECT_EQ(Window->Tiles()[0]->DetailText(),
+              QStringLiteral("start: refused before anything was sent"));
+    EXPECT_TRUE(
+        Window->Tiles()[0]->EngineText().contains(QStringLiteral("has changed: its SHA-256")))
+        << Window->Tiles()[0]->EngineText().toStdString();
+    EXPECT_EQ(Dialogs.Seen().size(), 5);
     EXPECT_EQ(Requests(), 0);
     EXPECT_EQ(Records().size(), 0);
 }
@@ -361,6 +396,14 @@ TEST_F(Station, YesToTheCloseQuestionClosesTheWindowWhateverTheRunDidMeanwhile) 
     Window->show();
     Window->ApplySettings(slow);
     ASSERT_TRUE(Window->OpenJob(Job));
+    // While the figures wait on that store, the window answers: a fixture is switched off and on.
+    ASSERT_TRUE(Window->Refreshing());
+    auto* box = Window->Tiles()[3]->findChild<QCheckBox*>();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_EQ(Window->Tiles()[3]->State(), TStationTile::TState::Off);
+    EXPECT_FALSE(TStationSettings::Load().Links[3].InUse);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_TRUE(Window->Refreshing());
     Window->StartRun();
     ASSERT_TRUE(Window->Running());
     Dialogs.Answer(QStringLiteral("Yes"));
