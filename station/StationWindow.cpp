@@ -84,11 +84,13 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
 
     QMenu* station = menuBar()->addMenu(tr("&Station"));
     FOpenAction = station->addAction(tr("&Open job..."), this, [this] {
-        const QString file =
-            QFileDialog::getOpenFileName(this, tr("Open job"), QFileInfo(FJobFile).absolutePath(),
-                                         tr("Jobs (*.quorrin-job);;All files (*)"));
-        if (!file.isEmpty())
-            OpenJob(file);
+        // Qt's own dialog, in the station's language whatever the desktop's.
+        QFileDialog dialog(this, tr("Open job"), QFileInfo(FJobFile).absolutePath(),
+                           tr("Jobs (*.quorrin-job);;All files (*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            OpenJob(dialog.selectedFiles().first());
     });
     station->addAction(tr("&Records..."), this, &TStationWindow::ShowRecords);
     station->addSeparator();

@@ -2,13 +2,12 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTranslator>
 
 #include <cstdio>
 
+#include "station/StationLanguage.h"
 #include "station/StationWindow.h"
 
 namespace {
@@ -49,13 +48,7 @@ int main(int argc, char** argv) {
         std::fputs("quorrin-station: --lang: not ko or en\n", stderr);
         return 1;
     }
-    QTranslator ours;
-    if (ours.load(QStringLiteral(":/i18n/quorrin-station_%1.qm").arg(language)))
-        QApplication::installTranslator(&ours);
-    QTranslator qt;
-    if (qt.load(QStringLiteral("qtbase_%1").arg(language),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt);
+    const auto translators = InstallStationTranslators(language);
 
     TStationWindow window(CliPath());
     const QStringList jobs = parser.positionalArguments();

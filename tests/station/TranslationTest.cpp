@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -15,8 +16,10 @@
 #include <QTranslator>
 #include <map>
 
+#include "station/StationLanguage.h"
 #include "station/StationTile.h"
 #include "station/StationWindow.h"
+#include "support/DialogAnswerer.h"
 
 namespace {
 
@@ -97,9 +100,8 @@ TEST(StationTranslations, TheWindowRendersInEachLanguage) {
             korean[m.Source] = m.Translation;
     for (const QString& language : {QStringLiteral("ko"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorrin-station_%1.qm").arg(language)));
-        QApplication::installTranslator(&translator);
+        auto translators = InstallStationTranslators(language);
+        ASSERT_FALSE(translators.empty());
         {
             TStationWindow window(QStringLiteral("/nonexistent/quorrin-cli"));
             window.show();
@@ -128,8 +130,25 @@ TEST(StationTranslations, TheWindowRendersInEachLanguage) {
                 EXPECT_EQ(window.StartButton()->text(), QStringLiteral("시작"));
                 EXPECT_EQ(window.Tiles()[1]->StateText(), QStringLiteral("꺼짐"));
             }
+            // The job's file dialog is Qt's own, in the station's language too.
+            QStringList dialogTexts;
+            DialogAnswerer answerer;
+            answerer.AnswerWith([&](QWidget* dialog) {
+                for (const QLabel* label : dialog->findChildren<QLabel*>())
+                    if (label->isVisible() && !label->text().isEmpty())
+                        dialogTexts << label->text();
+                for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->isVisible() && !button->text().isEmpty())
+                        dialogTexts << button->text();
+                qobject_cast<QDialog*>(dialog)->reject();
+            });
+            window.menuBar()->actions().first()->menu()->actions().first()->trigger();
+            ASSERT_GE(dialogTexts.size(), 4) << dialogTexts.join(u'|').toStdString();
+            for (const QString& text : dialogTexts)
+                EXPECT_EQ(text.contains(hangul), language == QStringLiteral("ko"))
+                    << text.toStdString();
         }
-        QApplication::removeTranslator(&translator);
+        translators.clear();
     }
     qunsetenv("XDG_CONFIG_HOME");
 }
