@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
     <name>TJobEditor</name>
@@ -247,7 +248,10 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation><numerusform>%n record</numerusform><numerusform>%n records</numerusform></translation>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
     </message>
     <message>
         <source>Export records</source>
@@ -317,8 +321,8 @@
         <translation>%1: the parity is none, even or odd</translation>
     </message>
     <message>
-        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
-        <translation>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</translation>
+        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
+        <translation>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</translation>
     </message>
 </context>
 <context>
@@ -385,8 +389,8 @@
         <translation>A station has at most %1 links.</translation>
     </message>
     <message>
-        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
-        <translation>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
+        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <translation>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
     </message>
     <message>
         <source>A link is empty.</source>
@@ -399,6 +403,18 @@
     <message>
         <source>links</source>
         <translation>links</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the kind is serial or lan, not %3.</source>
+        <translation>Link %1 (%2): the kind is serial or lan, not %3.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</source>
+        <translation>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
+        <translation>Link %1 (%2): the parity is none, even or odd, not %3.</translation>
     </message>
 </context>
 <context>

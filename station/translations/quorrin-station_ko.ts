@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="ko_KR">
 <context>
     <name>TJobEditor</name>
@@ -247,7 +248,9 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation><numerusform>기록 %n개</numerusform></translation>
+        <translation>
+            <numerusform>기록 %n개</numerusform>
+        </translation>
     </message>
     <message>
         <source>Export records</source>
@@ -317,8 +320,8 @@
         <translation>%1: 패리티는 none, even 또는 odd입니다</translation>
     </message>
     <message>
-        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
-        <translation>%1: "serial 포트 [속도] [패리티]" 또는 "lan 호스트:포트" 형식이 아닙니다</translation>
+        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
+        <translation>%1: &quot;serial 포트 [속도] [패리티]&quot; 또는 &quot;lan 호스트:포트&quot; 형식이 아닙니다</translation>
     </message>
 </context>
 <context>
@@ -385,7 +388,7 @@
         <translation>스테이션의 링크는 최대 %1개입니다.</translation>
     </message>
     <message>
-        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
         <translation>저장소 비밀번호는 URL이 아니라 PGPASSWORD 또는 ~/.pgpass에 두십시오.</translation>
     </message>
     <message>
@@ -399,6 +402,18 @@
     <message>
         <source>links</source>
         <translation>링크</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the kind is serial or lan, not %3.</source>
+        <translation>링크 %1 (%2): 종류는 serial 또는 lan이어야 하며 %3은(는) 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</source>
+        <translation>링크 %1 (%2): 속도는 9600, 19200 또는 38400이어야 하며 %3은(는) 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
+        <translation>링크 %1 (%2): 패리티는 none, even 또는 odd여야 하며 %3은(는) 사용할 수 없습니다.</translation>
     </message>
 </context>
 <context>
