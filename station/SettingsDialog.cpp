@@ -75,12 +75,14 @@ QList<TStationLink> TSettingsDialog::ParseLinks(const QString& text, QString& er
 
 QString TSettingsDialog::LinksText(const QList<TStationLink>& links) {
     QStringList lines;
+    // A kind the file had and no link has stays in the text, to be refused on OK, not turned
+    // into a serial link.
     for (const TStationLink& link : links)
         lines << (link.Lan ? QStringLiteral("lan %1").arg(link.Item)
-                           : QStringLiteral("serial %1 %2 %3")
-                                 .arg(link.Item)
-                                 .arg(link.Baud)
-                                 .arg(link.Parity));
+                           : QStringLiteral("%1 %2 %3 %4")
+                                 .arg(link.OtherKind.isEmpty() ? QStringLiteral("serial")
+                                                               : link.OtherKind,
+                                      link.Item, QString::number(link.Baud), link.Parity));
     return lines.join(u'\n');
 }
 

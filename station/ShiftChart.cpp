@@ -60,11 +60,15 @@ void TShiftChart::Show(const TShiftFigures& f, int currentHour) {
     QList<QPointF> yield;
     int highest = 1;
     for (int h = 0; h < 24; ++h) {
-        passed << f.PassedByHour[size_t(h)];
-        other << f.RunsByHour[size_t(h)] - f.PassedByHour[size_t(h)];
-        highest = qMax(highest, f.RunsByHour[size_t(h)]);
-        if (f.RunsByHour[size_t(h)] > 0 && h <= currentHour)
-            yield << QPointF(h, 100.0 * f.PassedByHour[size_t(h)] / f.RunsByHour[size_t(h)]);
+        // The hours still to come are empty, in the bars as in the line: runs stamped later than
+        // the clock (a clock set back) are not shown as the future's.
+        const int runs = h <= currentHour ? f.RunsByHour[size_t(h)] : 0;
+        const int ok = h <= currentHour ? f.PassedByHour[size_t(h)] : 0;
+        passed << ok;
+        other << runs - ok;
+        highest = qMax(highest, runs);
+        if (runs > 0)
+            yield << QPointF(h, 100.0 * ok / runs);
     }
     FPassed->remove(0, FPassed->count());
     FPassed->append(passed);

@@ -54,12 +54,20 @@ TStationSettings TStationSettings::Load() {
     s.StoreUrl =
         file.value(QStringLiteral("station/store"), TProductionStore::DefaultUrl()).toString();
     s.LastJob = file.value(QStringLiteral("station/last_job")).toString();
-    const int links = qMin(file.beginReadArray(QStringLiteral("links")), kMaxLinks);
+    // Every link the file has, with its values as written: a hand-edited speed or parity is
+    // refused by Problem() before a run, not by the command at each unit.
+    const int links = file.beginReadArray(QStringLiteral("links"));
     for (int i = 0; i < links; ++i) {
         file.setArrayIndex(i);
         TStationLink link;
-        link.Lan = file.value(QStringLiteral("kind")).toString() == QStringLiteral("lan");
+        // No kind is a serial link, as no speed is 9600.
+        const QString kind =
+            file.value(QStringLiteral("kind"), QStringLiteral("serial")).toString();
+        link.Lan = kind.compare(QStringLiteral("lan"), Qt::CaseInsensitive) == 0;
+        if (!link.Lan && kind.compare(QStringLiteral("serial"), Qt::CaseInsensitive) != 0)
+            link.OtherKind = kind;
         link.Item = file.value(QStringLiteral("link")).toString();
+        // Not a number: 0, which no link runs at.
         link.Baud = file.value(QStringLiteral("baud"), 9600).toInt();
         link.Parity = file.value(QStringLiteral("parity"), QStringLiteral("none")).toString();
         link.InUse = file.value(QStringLiteral("in_use"), true).toBool();
@@ -81,8 +89,9 @@ bool TStationSettings::Save(QString& error) const {
     for (int i = 0; i < Links.size(); ++i) {
         file.setArrayIndex(i);
         const TStationLink& link = Links[i];
-        file.setValue(QStringLiteral("kind"),
-                      link.Lan ? QStringLiteral("lan") : QStringLiteral("serial"));
+        file.setValue(QStringLiteral("kind"), !link.OtherKind.isEmpty() ? link.OtherKind
+                                              : link.Lan                ? QStringLiteral("lan")
+                                                                        : QStringLiteral("serial"));
         file.setValue(QStringLiteral("link"), link.Item);
         file.setValue(QStringLiteral("baud"), link.Baud);
         file.setValue(QStringLiteral("parity"), link.Parity);
@@ -114,12 +123,34 @@ QString TStationSettings::Problem() const {
         CheckStoreUrl(StoreUrl);
         std::vector<TLinkChoice> choices;
         QStringList names;
-        for (const TStationLink& link : Links) {
+        for (qsizetype i = 0; i < Links.size(); ++i) {
+            const TStationLink& link = Links[i];
             if (link.Item.trimmed().isEmpty())
                 return QCoreApplication::translate("TStationSettings", "A link is empty.");
+            if (!link.OtherKind.isEmpty())
+                return QCoreApplication::translate("TStationSettings",
+                                                   "Link %1 (%2): the kind is serial or lan, "
+                                                   "not %3.")
+                    .arg(i + 1)
+                    .arg(link.Item, link.OtherKind);
             if (link.Lan && (link.Item.lastIndexOf(u':') <= 0))
                 return QCoreApplication::translate("TStationSettings", "%1 is not HOST:PORT.")
                     .arg(link.Item);
+            if (!link.Lan && link.Baud != 9600 && link.Baud != 19200 && link.Baud != 38400)
+                return QCoreApplication::translate("TStationSettings",
+                                                   "Link %1 (%2): the speed is 9600, 19200 or "
+                                                   "38400, not %3.")
+                    .arg(i + 1)
+                    .arg(link.Item)
+                    .arg(link.Baud);
+            const QString parity = link.Parity.toLower();
+            if (!link.Lan && parity != QStringLiteral("none") && parity != QStringLiteral("even") &&
+                parity != QStringLiteral("odd"))
+                return QCoreApplication::translate("TStationSettings",
+                                                   "Link %1 (%2): the parity is none, even or "
+                                                   "odd, not %3.")
+                    .arg(i + 1)
+                    .arg(link.Item, link.Parity);
             choices.push_back(ChoiceOf(link));
             names << link.Name();
         }

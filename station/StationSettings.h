@@ -12,6 +12,9 @@ struct TStationLink {
     int Baud = 9600;
     QString Parity = QStringLiteral("none");
     bool InUse = true;  // switched off for an empty fixture
+    // A kind the file gave that is neither serial nor lan: kept, so that the settings are refused
+    // and written back as they were, never run as a serial link.
+    QString OtherKind;
 
     // How the link is named on a tile and in messages.
     QString Name() const;
@@ -20,8 +23,9 @@ struct TStationLink {
 };
 
 // A station PC's own settings, kept in the user's configuration folder: its name, its links (up
-// to 16), the store, and the job opened last. The store's password is never among them: it comes
-// from PGPASSWORD or ~/.pgpass.
+// to 16), the store, and the job opened last. They are read as the file has them, also when
+// edited by hand; Problem() says what of it cannot run. The store's password is never among them:
+// it comes from PGPASSWORD or ~/.pgpass.
 struct TStationSettings {
     static constexpr int kMaxLinks = 16;
 
@@ -35,6 +39,6 @@ struct TStationSettings {
     static TStationSettings Load();
     // False, with the reason, when the file cannot be written.
     bool Save(QString& error) const;
-    // What is wrong with the settings, in one line; empty when nothing is.
+    // What is wrong with the settings, in one line naming the link; empty when nothing is.
     QString Problem() const;
 };

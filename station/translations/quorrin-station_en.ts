@@ -436,6 +436,18 @@
         <source>links</source>
         <translation>links</translation>
     </message>
+    <message>
+        <source>Link %1 (%2): the kind is serial or lan, not %3.</source>
+        <translation>Link %1 (%2): the kind is serial or lan, not %3.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</source>
+        <translation>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
+        <translation>Link %1 (%2): the parity is none, even or odd, not %3.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>

@@ -435,6 +435,18 @@
         <source>links</source>
         <translation>링크</translation>
     </message>
+    <message>
+        <source>Link %1 (%2): the kind is serial or lan, not %3.</source>
+        <translation>링크 %1 (%2): 종류는 serial 또는 lan이어야 하며 %3은(는) 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the speed is 9600, 19200 or 38400, not %3.</source>
+        <translation>링크 %1 (%2): 속도는 9600, 19200 또는 38400이어야 하며 %3은(는) 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
+        <translation>링크 %1 (%2): 패리티는 none, even 또는 odd여야 하며 %3은(는) 사용할 수 없습니다.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>
