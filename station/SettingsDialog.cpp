@@ -95,6 +95,7 @@ void TSettingsDialog::accept() {
     settings.Name = FName->text().trimmed();
     settings.StoreUrl = FStore->text().trimmed();
     QString error;
+    QString detail;
     const QList<TStationLink> links = ParseLinks(FLinks->toPlainText(), error);
     if (error.isEmpty()) {
         // A fixture keeps whether it is in use while its link stays.
@@ -105,10 +106,10 @@ void TSettingsDialog::accept() {
                     link.InUse = old.InUse;
             settings.Links << link;
         }
-        error = settings.Problem();
+        error = settings.Problem(&detail);
     }
     if (!error.isEmpty()) {
-        StationWarning(this, windowTitle(), error);
+        StationWarning(this, windowTitle(), error, detail);
         return;
     }
     FSettings = settings;

@@ -106,7 +106,7 @@ bool TStationSettings::Save(QString& error) const {
     return true;
 }
 
-QString TStationSettings::Problem() const {
+QString TStationSettings::Problem(QString* detail) const {
     if (Name.trimmed().isEmpty())
         return QCoreApplication::translate("TStationSettings", "The station has no name.");
     if (Links.isEmpty())
@@ -121,6 +121,14 @@ QString TStationSettings::Problem() const {
             "The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.");
     try {
         CheckStoreUrl(StoreUrl);
+    } catch (const EBadValue& e) {
+        if (detail != nullptr)
+            *detail = e.Message();
+        return QCoreApplication::translate(
+            "TStationSettings",
+            "The store is not sqlite:PATH or postgresql://USER@HOST/DBNAME as it should be.");
+    }
+    try {
         std::vector<TLinkChoice> choices;
         QStringList names;
         for (qsizetype i = 0; i < Links.size(); ++i) {
@@ -157,7 +165,10 @@ QString TStationSettings::Problem() const {
         RefuseOneLinkTwice(choices, names,
                            QCoreApplication::translate("TStationSettings", "links"));
     } catch (const EBadValue& e) {
-        return e.Message();
+        if (detail != nullptr)
+            *detail = e.Message();
+        return QCoreApplication::translate("TStationSettings",
+                                           "Two links name the same port or address.");
     }
     return QString();
 }

@@ -40,5 +40,6 @@ struct TStationSettings {
     // False, with the reason, when the file cannot be written.
     bool Save(QString& error) const;
     // What is wrong with the settings, in one line naming the link; empty when nothing is.
-    QString Problem() const;
+    // detail, when given, gets the engine's own words where they say more.
+    QString Problem(QString* detail = nullptr) const;
 };

@@ -166,8 +166,10 @@ void TStationWindow::BuildTiles() {
             new TStationTile(FSettings.Links[i].Name(), FSettings.Links[i].InUse, centralWidget());
         connect(tile, &TStationTile::InUseChanged, this, [this, i](bool on) {
             FSettings.Links[i].InUse = on;
+            // The switch holds for this session either way; the box says it will not be kept.
             QString error;
-            FSettings.Save(error);
+            if (!FSettings.Save(error))
+                Message(error);
         });
         FGrid->addWidget(tile, i / columns, i % columns);
         FTiles << tile;
@@ -196,10 +198,12 @@ bool TStationWindow::OpenJob(const QString& file) {
     FJob = job;
     FJobFile = file;
     FSettings.LastJob = QFileInfo(file).absoluteFilePath();
-    QString error;
-    FSettings.Save(error);
     ShowHeader();
     Refresh();
+    // The job is open either way; only the station's next start would not open it again.
+    QString error;
+    if (!FSettings.Save(error))
+        Message(error);
     return true;
 }
 
@@ -289,8 +293,9 @@ void TStationWindow::StartRun() {
         Message(tr("Open a job first."));
         return;
     }
-    if (const QString problem = FSettings.Problem(); !problem.isEmpty()) {
-        Message(problem);
+    QString detail;
+    if (const QString problem = FSettings.Problem(&detail); !problem.isEmpty()) {
+        Message(problem, detail);
         return;
     }
     QList<int> links;
