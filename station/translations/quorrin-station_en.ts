@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
     <name>TJobEditor</name>
@@ -154,6 +155,48 @@
         <source>Job file: %1</source>
         <translation>Job file: %1</translation>
     </message>
+    <message>
+        <source>The job cannot be opened.</source>
+        <translation>The job cannot be opened.</translation>
+    </message>
+    <message>
+        <source>%1 holds %2, which no row of its box shows: it is kept as the job gives it until you pick a row.</source>
+        <translation>%1 holds %2, which no row of its box shows: it is kept as the job gives it until you pick a row.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: a value does not check.</source>
+        <translation>The job is not saved: a value does not check.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: its file cannot be written.</source>
+        <translation>The job is not saved: its file cannot be written.</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved.</source>
+        <translation>The image %1 has changed since the job was saved.</translation>
+    </message>
+    <message>
+        <source>Image changed</source>
+        <translation>Image changed</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved (SHA-256 %2..., the job holds %3...).
+Save the job with the image as it is now?</source>
+        <translation>The image %1 has changed since the job was saved (SHA-256 %2..., the job holds %3...).
+Save the job with the image as it is now?</translation>
+    </message>
+    <message>
+        <source>Not saved: the image has changed since the job was saved.</source>
+        <translation>Not saved: the image has changed since the job was saved.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: the image changed again while you were asked.</source>
+        <translation>The job is not saved: the image changed again while you were asked.</translation>
+    </message>
+    <message>
+        <source>%1: kept as the job gives it</source>
+        <translation>%1: kept as the job gives it</translation>
+    </message>
 </context>
 <context>
     <name>TRecordsPage</name>
@@ -247,7 +290,10 @@
     </message>
     <message numerus="yes">
         <source>%n record(s)</source>
-        <translation><numerusform>%n record</numerusform><numerusform>%n records</numerusform></translation>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
     </message>
     <message>
         <source>Export records</source>
@@ -317,8 +363,8 @@
         <translation>%1: the parity is none, even or odd</translation>
     </message>
     <message>
-        <source>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</source>
-        <translation>%1: not "serial PORT [SPEED] [PARITY]" or "lan HOST:PORT"</translation>
+        <source>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</source>
+        <translation>%1: not &quot;serial PORT [SPEED] [PARITY]&quot; or &quot;lan HOST:PORT&quot;</translation>
     </message>
 </context>
 <context>
@@ -385,8 +431,8 @@
         <translation>A station has at most %1 links.</translation>
     </message>
     <message>
-        <source>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
-        <translation>The store's password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
+        <source>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</source>
+        <translation>The store&apos;s password belongs in PGPASSWORD or ~/.pgpass, not in the URL.</translation>
     </message>
     <message>
         <source>A link is empty.</source>
