@@ -33,6 +33,14 @@ QLineEdit* ValueBox(const QString& key, QWidget* parent) {
     return box;
 }
 
+// Whether the model's page shows the box; no page of a model the editor knows shows none.
+bool PageShows(int model, int box) {
+    if (model < 0 || model >= kHourModelCount)
+        return false;
+    const THourLayout layout = HourLayout(model);
+    return box < 4 || (box == 4 && layout.ShowHour3) || (box == 5 && layout.ShowMin3);
+}
+
 QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -131,7 +139,13 @@ TJobEditor::TJobEditor(const QString& file, QWidget* parent) : QDialog(parent) {
     connect(save, &QPushButton::clicked, this, &TJobEditor::Save);
     connect(saveAs, &QPushButton::clicked, this, &TJobEditor::SaveAs);
     connect(browse, &QPushButton::clicked, this, &TJobEditor::BrowseImage);
-    connect(FHourModel, &QComboBox::currentIndexChanged, this, &TJobEditor::ShowHourBoxes);
+    connect(FMemoryModel, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (row >= 0)
+            FKeptMemoryModel.clear();
+    });
+    connect(FHourModel, &QComboBox::currentIndexChanged, this, &TJobEditor::HourModelPicked);
+    for (QLineEdit* box : FHourBoxes)
+        connect(box, &QLineEdit::textChanged, this, &TJobEditor::ShowHourBoxes);
     connect(FImage, &QLineEdit::textChanged, this,
             [this](const QString& text) { FMemoryModel->setEnabled(!text.isEmpty()); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -143,6 +157,10 @@ TJobEditor::TJobEditor(const QString& file, QWidget* parent) : QDialog(parent) {
 
 void TJobEditor::NewJob() {
     FFile.clear();
+    FKeptMemoryModel.clear();
+    FKeptHourModel.clear();
+    FJobImage.clear();
+    FJobImageSha256.clear();
     FName->clear();
     FSlave->setValue(1);
     FImage->clear();
@@ -166,7 +184,7 @@ bool TJobEditor::OpenJob(const QString& file) {
         job = ReadJob(file);
     } catch (const EBadValue& e) {
         FStatus->setText(e.Message());
-        StationWarning(this, tr("Job not opened"), e.Message());
+        StationWarning(this, tr("Job not opened"), tr("The job cannot be opened."), e.Message());
         return false;
     }
     NewJob();
@@ -175,30 +193,51 @@ bool TJobEditor::OpenJob(const QString& file) {
     FName->setText(job.Name);
     FSlave->setValue(job.Slave);
     FImage->setText(job.ImagePath());
-    const int memory = v.Value(QStringLiteral("memory-model")).toInt();
-    if (memory >= 0 && memory < FMemoryModel->count())
-        FMemoryModel->setCurrentIndex(memory);
+    FJobImage = FImage->text();
+    FJobImageSha256 = job.ImageSha256;
+    // A row number the job gives that no row shows is kept as it is: shown as row 0 it would be
+    // saved as row 0, a job the engineer never chose.
+    bool number = false;
+    const QString memory = v.Value(QStringLiteral("memory-model"));
+    const int memoryRow = memory.toInt(&number);
+    if (number && memoryRow >= 0 && memoryRow < FMemoryModel->count())
+        FMemoryModel->setCurrentIndex(memoryRow);
+    else if (v.Has(QStringLiteral("memory-model")))
+        KeepValue(FMemoryModel, FKeptMemoryModel, memory);
     FBoard->setChecked(v.Has(QStringLiteral("board-year")) ||
                        v.Has(QStringLiteral("board-month")) ||
                        v.Has(QStringLiteral("board-number")));
     FBoardYear->setText(v.Value(QStringLiteral("board-year")));
     FBoardMonth->setText(v.Value(QStringLiteral("board-month")));
     FBoardNumber->setText(v.Value(QStringLiteral("board-number")));
-    if (v.Has(QStringLiteral("hour-model"))) {
-        const int hour = v.Value(QStringLiteral("hour-model")).toInt();
-        if (hour >= 0 && hour < kHourModelCount)
-            FHourModel->setCurrentIndex(hour + 1);
-    }
+    const QString hour = v.Value(QStringLiteral("hour-model"));
+    const int hourModel = hour.toInt(&number);
+    if (number && hourModel >= 0 && hourModel < kHourModelCount)
+        FHourModel->setCurrentIndex(hourModel + 1);
+    else if (v.Has(QStringLiteral("hour-model")))
+        KeepValue(FHourModel, FKeptHourModel, hour);
+    // Filled after the model is set: a box the page hides keeps the job's value, to be seen.
     for (int i = 0; i < 6; ++i)
         FHourBoxes[i]->setText(v.Value(QString::fromLatin1(kHourKeys[i])));
     FSeries->setText(v.Value(QStringLiteral("series")));
     ShowFile();
+    QStringList notes;
+    const auto keptNote = [this](const char* entry, const QString& value) {
+        return tr("%1 holds %2, which no row of its box shows: it is kept as the job gives it "
+                  "until you pick a row.")
+            .arg(QString::fromLatin1(entry), value);
+    };
+    if (!FKeptMemoryModel.isEmpty())
+        notes << keptNote("memory-model", FKeptMemoryModel);
+    if (!FKeptHourModel.isEmpty())
+        notes << keptNote("hour-model", FKeptHourModel);
     // What a station would find running it now: an image changed since, a value out of range.
     try {
         JobSteps(job);
     } catch (const EBadValue& e) {
-        FStatus->setText(tr("A station would refuse this job as it is: %1").arg(e.Message()));
+        notes << tr("A station would refuse this job as it is: %1").arg(e.Message());
     }
+    FStatus->setText(notes.join(u'\n'));
     return true;
 }
 
@@ -208,21 +247,25 @@ TStepValues TJobEditor::Values() const {
     if (!image.isEmpty()) {
         values.Values.insert(QStringLiteral("image"), image);
         values.Values.insert(QStringLiteral("memory-model"),
-                             QString::number(FMemoryModel->currentIndex()));
+                             !FKeptMemoryModel.isEmpty()
+                                 ? FKeptMemoryModel
+                                 : QString::number(FMemoryModel->currentIndex()));
     }
     // An empty board field is kept as empty: the controller gets 0xFF there.
     if (FBoard->isChecked())
         for (QLineEdit* box : {FBoardYear, FBoardMonth, FBoardNumber})
             values.Values.insert(box->objectName(), box->text().trimmed());
-    if (FHourModel->currentIndex() > 0) {
+    if (!FKeptHourModel.isEmpty())
+        values.Values.insert(QStringLiteral("hour-model"), FKeptHourModel);
+    else if (FHourModel->currentIndex() > 0)
         values.Values.insert(QStringLiteral("hour-model"),
                              QString::number(FHourModel->currentIndex() - 1));
-        // A box the model's page does not show is not sent; an empty one is left out, so that
-        // the check names the box the model needs.
-        for (QLineEdit* box : FHourBoxes)
-            if (box->isEnabled() && !box->text().trimmed().isEmpty())
-                values.Values.insert(box->objectName(), box->text().trimmed());
-    }
+    // Every box that holds a value is sent, also one the model's page hides (only a job file
+    // puts a value there): the check refuses it by name rather than the editor dropping it. An
+    // empty box is left out, so that the check names the box the model needs.
+    for (QLineEdit* box : FHourBoxes)
+        if (!box->text().trimmed().isEmpty())
+            values.Values.insert(box->objectName(), box->text().trimmed());
     const QString series = FSeries->text().trimmed();
     if (!series.isEmpty())
         values.Values.insert(QStringLiteral("series"), series);
@@ -230,24 +273,66 @@ TStepValues TJobEditor::Values() const {
 }
 
 bool TJobEditor::SaveTo(const QString& file) {
-    // As job save names a job without --name: by its file.
-    QString name = FName->text().trimmed();
+    // The name as typed, checked as job save checks --name; an empty box names the job by its
+    // file, as job save without --name does.
+    QString name = FName->text();
     if (name.isEmpty())
         name = QFileInfo(file).completeBaseName();
+    TJob job;
     try {
-        TJob job = MakeJob(file, name, quint8(FSlave->value()), Values());
-        SaveJob(job);
-        FName->setText(job.Name);
+        job = MakeJob(file, name, quint8(FSlave->value()), Values());
     } catch (const EBadValue& e) {
-        FStatus->setText(tr("Not saved: %1").arg(e.Message()));
-        StationWarning(this, tr("Job not saved"), e.Message());
-        return false;
+        return Refuse(tr("The job is not saved: a value does not check."), e.Message());
     }
+    if (!ImageChangeAgreed(job))
+        return false;
+    try {
+        SaveJob(job);
+    } catch (const EBadValue& e) {
+        return Refuse(tr("The job is not saved: its file cannot be written."), e.Message());
+    }
+    FName->setText(job.Name);
+    FJobImage = FImage->text().trimmed();
+    FJobImageSha256 = job.ImageSha256;
     FFile = file;
     FSaved = file;
     ShowFile();
     FStatus->setText(tr("Saved %1").arg(QDir::toNativeSeparators(file)));
     return true;
+}
+
+bool TJobEditor::ImageChangeAgreed(const TJob& job) {
+    // Only the image the job names: a path the engineer chose is pinned as it is, as in a new job.
+    if (FJobImageSha256.isEmpty() || job.ImageSha256.isEmpty() ||
+        FImage->text().trimmed() != FJobImage || job.ImageSha256 == FJobImageSha256)
+        return true;
+    const QString image = QDir::toNativeSeparators(FJobImage);
+    FStatus->setText(tr("The image %1 has changed since the job was saved.").arg(image));
+    if (!StationQuestion(this, tr("Image changed"),
+                         tr("The image %1 has changed since the job was saved (SHA-256 %2..., the "
+                            "job holds %3...).\nSave the job with the image as it is now?")
+                             .arg(image, job.ImageSha256.left(8), FJobImageSha256.left(8)))) {
+        FStatus->setText(tr("Not saved: the image has changed since the job was saved."));
+        return false;
+    }
+    // The answer may come long after the question: the job pins the image the engineer agreed
+    // to, or nothing.
+    QString now;
+    try {
+        now = MakeJob(job.File, job.Name, job.Slave, Values()).ImageSha256;
+    } catch (const EBadValue& e) {
+        return Refuse(tr("The job is not saved: a value does not check."), e.Message());
+    }
+    if (now != job.ImageSha256)
+        return Refuse(tr("The job is not saved: the image changed again while you were asked."),
+                      QString());
+    return true;
+}
+
+bool TJobEditor::Refuse(const QString& headline, const QString& message) {
+    FStatus->setText(message.isEmpty() ? headline : tr("Not saved: %1").arg(message));
+    StationWarning(this, tr("Job not saved"), headline, message);
+    return false;
 }
 
 void TJobEditor::Save() {
@@ -271,14 +356,27 @@ void TJobEditor::BrowseImage() {
         FImage->setText(file);
 }
 
-void TJobEditor::ShowHourBoxes() {
-    const int model = FHourModel->currentIndex() - 1;
-    const THourLayout layout = model >= 0 ? HourLayout(model) : THourLayout{};
-    for (int i = 0; i < 6; ++i) {
-        const bool shown =
-            model >= 0 && (i < 4 || (i == 4 && layout.ShowHour3) || (i == 5 && layout.ShowMin3));
-        FHourBoxes[i]->setEnabled(shown);
+void TJobEditor::HourModelPicked(int row) {
+    // -1: a kept value, shown in the box's placeholder.
+    if (row >= 0) {
+        FKeptHourModel.clear();
+        for (int i = 0; i < 6; ++i)
+            if (!PageShows(row - 1, i))
+                FHourBoxes[i]->clear();
     }
+    ShowHourBoxes();
+}
+
+void TJobEditor::ShowHourBoxes() {
+    const int model = FKeptHourModel.isEmpty() ? FHourModel->currentIndex() - 1 : -1;
+    for (int i = 0; i < 6; ++i)
+        FHourBoxes[i]->setEnabled(PageShows(model, i) || !FHourBoxes[i]->text().isEmpty());
+}
+
+void TJobEditor::KeepValue(QComboBox* box, QString& kept, const QString& value) {
+    box->setPlaceholderText(tr("%1: kept as the job gives it").arg(value));
+    box->setCurrentIndex(-1);
+    kept = value;
 }
 
 void TJobEditor::ShowFile() {

@@ -6,6 +6,8 @@
 
 #include "production/Values.h"
 
+struct TJob;
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -39,7 +41,18 @@ public:
 
 private:
     void BrowseImage();
+    // The engineer picked a model: a kept value goes, and the boxes the new page hides are emptied.
+    void HourModelPicked(int row);
+    // Enables the boxes the model's page shows, and any other box that holds a value (one from
+    // a job file that a station refuses: the engineer sees it and can clear it).
     void ShowHourBoxes();
+    // Shows a value of the job that no row of the box shows; it is kept as the job gives it.
+    void KeepValue(QComboBox* box, QString& kept, const QString& value);
+    // Whether the engineer agrees to pin the image as it is now when the job was saved with
+    // another; false with nothing saved.
+    bool ImageChangeAgreed(const TJob& job);
+    // Shows a refusal in the status line and in a warning box; false.
+    bool Refuse(const QString& headline, const QString& message);
     void ShowFile();
     // A file chosen in a dialog of this editor's own (testable as any modal dialog); empty when
     // the engineer cancelled.
@@ -62,4 +75,11 @@ private:
     // total-hour, total-min, load-hour, load-min, kw-hour, kw-min
     QList<QLineEdit*> FHourBoxes;
     QLineEdit* FSeries;
+    // A memory-model or hour-model value of the opened job that no row shows, passed on
+    // unchanged until the engineer picks a row; empty when there is none.
+    QString FKeptMemoryModel;
+    QString FKeptHourModel;
+    // The image path as the opened or last saved job gives it, and the SHA-256 the job holds.
+    QString FJobImage;
+    QString FJobImageSha256;
 };

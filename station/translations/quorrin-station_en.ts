@@ -155,6 +155,48 @@
         <source>Job file: %1</source>
         <translation>Job file: %1</translation>
     </message>
+    <message>
+        <source>The job cannot be opened.</source>
+        <translation>The job cannot be opened.</translation>
+    </message>
+    <message>
+        <source>%1 holds %2, which no row of its box shows: it is kept as the job gives it until you pick a row.</source>
+        <translation>%1 holds %2, which no row of its box shows: it is kept as the job gives it until you pick a row.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: a value does not check.</source>
+        <translation>The job is not saved: a value does not check.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: its file cannot be written.</source>
+        <translation>The job is not saved: its file cannot be written.</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved.</source>
+        <translation>The image %1 has changed since the job was saved.</translation>
+    </message>
+    <message>
+        <source>Image changed</source>
+        <translation>Image changed</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved (SHA-256 %2..., the job holds %3...).
+Save the job with the image as it is now?</source>
+        <translation>The image %1 has changed since the job was saved (SHA-256 %2..., the job holds %3...).
+Save the job with the image as it is now?</translation>
+    </message>
+    <message>
+        <source>Not saved: the image has changed since the job was saved.</source>
+        <translation>Not saved: the image has changed since the job was saved.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: the image changed again while you were asked.</source>
+        <translation>The job is not saved: the image changed again while you were asked.</translation>
+    </message>
+    <message>
+        <source>%1: kept as the job gives it</source>
+        <translation>%1: kept as the job gives it</translation>
+    </message>
 </context>
 <context>
     <name>TRecordsPage</name>

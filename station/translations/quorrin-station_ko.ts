@@ -155,6 +155,48 @@
         <source>Job file: %1</source>
         <translation>작업 파일: %1</translation>
     </message>
+    <message>
+        <source>The job cannot be opened.</source>
+        <translation>작업을 열 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>%1 holds %2, which no row of its box shows: it is kept as the job gives it until you pick a row.</source>
+        <translation>%1의 값 %2은(는) 목록의 어느 항목에도 없습니다. 항목을 고를 때까지 작업에 적힌 값 그대로 유지합니다.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: a value does not check.</source>
+        <translation>작업을 저장하지 않았습니다: 확인을 통과하지 못한 값이 있습니다.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: its file cannot be written.</source>
+        <translation>작업을 저장하지 않았습니다: 작업 파일을 쓸 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved.</source>
+        <translation>작업을 저장한 뒤에 이미지 %1이(가) 바뀌었습니다.</translation>
+    </message>
+    <message>
+        <source>Image changed</source>
+        <translation>이미지가 바뀜</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the job was saved (SHA-256 %2..., the job holds %3...).
+Save the job with the image as it is now?</source>
+        <translation>작업을 저장한 뒤에 이미지 %1이(가) 바뀌었습니다 (SHA-256 %2..., 작업에 기록된 값 %3...).
+지금의 이미지로 작업을 저장하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Not saved: the image has changed since the job was saved.</source>
+        <translation>저장하지 않음: 작업을 저장한 뒤에 이미지가 바뀌었습니다.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: the image changed again while you were asked.</source>
+        <translation>작업을 저장하지 않았습니다: 묻는 동안 이미지가 다시 바뀌었습니다.</translation>
+    </message>
+    <message>
+        <source>%1: kept as the job gives it</source>
+        <translation>%1: 작업에 적힌 값 그대로</translation>
+    </message>
 </context>
 <context>
     <name>TRecordsPage</name>

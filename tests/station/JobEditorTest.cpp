@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "SimProcess.h"
+#include "production/ProductionJob.h"
 #include "station/JobEditor.h"
 #include "support/DialogAnswerer.h"
 
@@ -23,6 +25,27 @@ namespace {
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject JobJson(const QString& file) {
+    return QJsonDocument::fromJson(FileBytes(file)).object();
+}
+
+// An image of the size memory model 1 takes, every byte this one.
+void WriteImage(const QString& path, char byte) {
+    QFile image(path);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.write(QByteArray(4096, byte).toHex());
+}
+
+// Entries of a job file changed by hand, as an engineer may.
+void EditJob(const QString& file, const QJsonObject& entries) {
+    QJsonObject job = JobJson(file);
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        job.insert(it.key(), it.value());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QJsonDocument(job).toJson());
 }
 
 template <typename TWidget>
@@ -41,9 +64,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         Image = Dir.filePath(QStringLiteral("golden.hex"));
-        QFile image(Image);
-        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-        image.write(QByteArray(4096, '\x5C').toHex());
+        WriteImage(Image, '\x5C');
+    }
+    // The job FillIn gives, saved in a file named otherwise.
+    QString SavedJob() {
+        const QString file = Dir.filePath(QStringLiteral("hand.quorrin-job"));
+        TJobEditor editor{QString()};
+        FillIn(editor);
+        EXPECT_TRUE(editor.SaveTo(file));
+        return file;
     }
     // A job as a line engineer fills it in: every kind of step, one board field left empty.
     void FillIn(TJobEditor& editor) {
@@ -157,7 +186,9 @@ TEST_F(JobEditor, ABadValueIsRefusedInABoxAndNothingIsWritten) {
     Child<QPushButton>(editor, "saveJob")->click();
     ASSERT_EQ(answerer.Seen().size(), 2) << answerer.Texts().join(u'\n').toStdString();
     EXPECT_EQ(answerer.Seen()[1].caption, QStringLiteral("Job not saved"));
-    EXPECT_EQ(answerer.Seen()[1].text, QStringLiteral("board-year: 300 is not in 0..255"));
+    EXPECT_EQ(answerer.Seen()[1].text,
+              QStringLiteral("The job is not saved: a value does not check."));
+    EXPECT_EQ(answerer.Seen()[1].detail, QStringLiteral("board-year: 300 is not in 0..255"));
     EXPECT_TRUE(editor.SavedFile().isEmpty());
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("golden.hex")});
 
@@ -170,10 +201,87 @@ TEST_F(JobEditor, ABadValueIsRefusedInABoxAndNothingIsWritten) {
     Type(editor, "total-hour", QString());
     Child<QPushButton>(editor, "saveJob")->click();
     ASSERT_EQ(answerer.Seen().size(), 1) << answerer.Texts().join(u'\n').toStdString();
-    EXPECT_EQ(answerer.Seen()[0].text, QStringLiteral("hour-model 1 needs total-hour"));
+    EXPECT_EQ(answerer.Seen()[0].text,
+              QStringLiteral("The job is not saved: a value does not check."));
+    EXPECT_EQ(answerer.Seen()[0].detail, QStringLiteral("hour-model 1 needs total-hour"));
     EXPECT_EQ(FileBytes(fresh), good);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("fresh.quorrin-job"), QStringLiteral("golden.hex")}));
+}
+
+// What the boxes cannot show, or the editor would change, goes to the checks as the job or the
+// engineer gives it, and is refused as job save refuses it until the engineer changes it.
+TEST_F(JobEditor, AValueTheBoxesCannotShowIsRefusedAsGivenUntilTheEngineerChangesIt) {
+    const QString file = SavedJob();
+    EditJob(file, {{QStringLiteral("memory-model"), 9}, {QStringLiteral("kw-hour"), 9}});
+    QByteArray asEdited = FileBytes(file);
+    DialogAnswerer answerer;
+    TJobEditor editor(file);
+    editor.show();
+    const auto refused = [&](const char* reason) {
+        answerer.Clear();
+        Child<QPushButton>(editor, "saveJob")->click();
+        ASSERT_EQ(answerer.Seen().size(), 1) << reason;
+        EXPECT_TRUE(answerer.Seen()[0].detail.startsWith(QLatin1String(reason)))
+            << answerer.Seen()[0].detail.toStdString();
+        EXPECT_EQ(FileBytes(file), asEdited);
+    };
+    auto* memory = Child<QComboBox>(editor, "memory-model");
+    EXPECT_EQ(memory->currentIndex(), -1);
+    EXPECT_TRUE(
+        Child<QLabel>(editor, "status")->text().contains(QStringLiteral("memory-model holds 9")));
+    EXPECT_TRUE(Child<QLineEdit>(editor, "kw-hour")->isEnabled());
+    refused("memory-model: '9' is not a row");
+    memory->setCurrentIndex(1);
+    refused("kw-hour: model 1 has no such box");
+    Type(editor, "kw-hour", QString());
+    Type(editor, "name", QStringLiteral("line4 "));
+    refused("name: 'line4 ' begins or ends with a blank");
+    Type(editor, "name", QString());
+    ASSERT_TRUE(editor.SaveTo(file));
+    EXPECT_EQ(JobJson(file).value(QStringLiteral("memory-model")), 1);
+
+    EditJob(file, {{QStringLiteral("hour-model"), 7}});
+    asEdited = FileBytes(file);
+    ASSERT_TRUE(editor.OpenJob(file));
+    auto* hourModel = Child<QComboBox>(editor, "hour-model");
+    EXPECT_EQ(hourModel->currentIndex(), -1);
+    refused("hour-model: '7' is not a row");
+    hourModel->setCurrentIndex(2);
+    ASSERT_TRUE(editor.SaveTo(file));
+    EXPECT_EQ(JobJson(file).value(QStringLiteral("hour-model")), 1);
+}
+
+TEST_F(JobEditor, AnImageChangedSinceTheJobWasSavedIsPinnedOnlyWhenTheEngineerAgrees) {
+    const QString file = SavedJob();
+    const QByteArray saved = FileBytes(file);
+    WriteImage(Image, '\x3A');
+    DialogAnswerer answerer;
+    TJobEditor editor(file);
+    editor.show();
+    auto* save = Child<QPushButton>(editor, "saveJob");
+    answerer.Answer(QStringLiteral("No"));
+    save->click();
+    // Left open while the image changes again: Yes was for the image the question was about.
+    answerer.AnswerWith([this](QWidget* question) {
+        WriteImage(Image, '\x3B');
+        DialogAnswerer::Press(question, QStringLiteral("Yes"));
+    });
+    save->click();
+    ASSERT_EQ(answerer.Seen().size(), 3) << answerer.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(answerer.Seen()[0].caption, QStringLiteral("Image changed"));
+    EXPECT_EQ(answerer.Seen()[2].caption, QStringLiteral("Job not saved"));
+    EXPECT_EQ(FileBytes(file), saved);
+    answerer.Answer(QStringLiteral("Yes"));
+    save->click();
+    EXPECT_NO_THROW(JobSteps(ReadJob(file)));
+
+    // Another image is the engineer's own choice: pinned without a question.
+    WriteImage(Dir.filePath(QStringLiteral("other.hex")), '\x11');
+    Type(editor, "image", Dir.filePath(QStringLiteral("other.hex")));
+    save->click();
+    EXPECT_EQ(answerer.Seen().size(), 4);
+    EXPECT_NO_THROW(JobSteps(ReadJob(file)));
 }
 
 }  // namespace
