@@ -490,6 +490,14 @@ Save the job with the image as it is now?</translation>
         <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
         <translation>Link %1 (%2): the parity is none, even or odd, not %3.</translation>
     </message>
+    <message>
+        <source>The store is not sqlite:PATH or postgresql://USER@HOST/DBNAME as it should be.</source>
+        <translation>The store is not sqlite:PATH or postgresql://USER@HOST/DBNAME as it should be.</translation>
+    </message>
+    <message>
+        <source>Two links name the same port or address.</source>
+        <translation>Two links name the same port or address.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>

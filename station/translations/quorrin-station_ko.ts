@@ -489,6 +489,14 @@ Save the job with the image as it is now?</source>
         <source>Link %1 (%2): the parity is none, even or odd, not %3.</source>
         <translation>링크 %1 (%2): 패리티는 none, even 또는 odd여야 하며 %3은(는) 사용할 수 없습니다.</translation>
     </message>
+    <message>
+        <source>The store is not sqlite:PATH or postgresql://USER@HOST/DBNAME as it should be.</source>
+        <translation>저장소가 sqlite:경로 또는 postgresql://사용자@호스트/DB이름 형식이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>Two links name the same port or address.</source>
+        <translation>두 링크가 같은 포트나 주소를 가리킵니다.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>
