@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -147,6 +148,17 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
         }
         emit FiguresUpdated();
     });
+    // The figures are today's and the series is shared with other stations: they are read again
+    // every minute while no run is on, so that neither goes stale over midnight or while the
+    // other stations run.
+    auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("figuresClock"));
+    clock->setInterval(60000);
+    connect(clock, &QTimer::timeout, this, [this] {
+        if (!FRun.Busy())
+            Refresh();
+    });
+    clock->start();
     ApplySettings(TStationSettings::Load());
 }
 

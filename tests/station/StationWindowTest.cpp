@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <set>
@@ -201,6 +202,35 @@ TEST_F(Station, AnEmptyFixtureIsLeftOutAndTheSeriesTurnsAmberThenRed) {
     Sims[1]->WaitForLine(QStringLiteral("no such line"), 100ms);
     EXPECT_EQ(Sims[1]->CountLines(QStringLiteral("-- request")), 0);
     EXPECT_FALSE(TStationSettings::Load().Links[1].InUse);
+}
+
+// What other stations do shows at the next minute's tick, with no run here: the series' numbers
+// left and this station's figures, read again as a day's go stale over midnight. A settings file
+// that cannot be written is said so when a fixture is switched.
+TEST_F(Station, TheFiguresAreReadAgainEveryMinuteAndASettingsFileThatCannotBeWrittenIsSaid) {
+    StartFixtures();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Refreshing(); }, 30000));
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("999 numbers left")));
+    const TCliRun elsewhere =
+        Cli({QStringLiteral("--serial"), Sims[0]->PtyPath(), QStringLiteral("program"),
+             QStringLiteral("--job"), Job, QStringLiteral("--station"), QStringLiteral("line4"),
+             QStringLiteral("--store"), Store});
+    ASSERT_EQ(elsewhere.Exit, 0) << elsewhere.Err.toStdString();
+    EXPECT_EQ(Window->Figures().Passed, 0);
+    auto* clock = Window->findChild<QTimer*>(QStringLiteral("figuresClock"));
+    ASSERT_NE(clock, nullptr);
+    QMetaObject::invokeMethod(clock, "timeout");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Figures().Passed == 1; }, 30000));
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("998 numbers left")));
+
+    ASSERT_TRUE(QFile::remove(TStationSettings::File()));
+    ASSERT_TRUE(QDir().mkdir(TStationSettings::File()));
+    Window->Tiles()[2]->findChild<QCheckBox*>()->click();
+    ASSERT_TRUE(Dialogs.WaitForDialogs(1, 30s));
+    EXPECT_TRUE(Dialogs.Seen().last().text.contains(TStationSettings::File()))
+        << Dialogs.Seen().last().text.toStdString();
+    EXPECT_EQ(Window->Tiles()[2]->State(), TStationTile::TState::Off);
 }
 
 // One fixture's controller does not answer: its tile says why, the others pass.
