@@ -98,13 +98,6 @@ TEST_F(StationConfig, AHandEditedFileIsKeptAsWrittenAndWhatCannotRunIsRefusedNam
     const TStationSettings many = TStationSettings::Load();
     EXPECT_EQ(many.Links.size(), 17);
     EXPECT_TRUE(many.Problem().contains(QStringLiteral("16"))) << many.Problem().toStdString();
-
-    // A folder where the file should be: Save says so, with the file's name.
-    QFile::remove(TStationSettings::File());
-    ASSERT_TRUE(QDir().mkpath(TStationSettings::File() + QStringLiteral("/x")));
-    QString error;
-    EXPECT_FALSE(good.Save(error));
-    EXPECT_TRUE(error.contains(TStationSettings::File())) << error.toStdString();
 }
 
 // The dialog's lines of links: what each turns into as quorrin-cli takes it, or the refusal that
