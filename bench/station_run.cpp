@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     for (const QString& pty : parser.value(serial).split(u',')) {
         TStationLink link;
         link.Item = pty;
-        link.Baud = 38400;
+        link.Baud = QStringLiteral("38400");
         settings.Links << link;
     }
     QString error;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <array>
@@ -20,42 +21,6 @@
 namespace {
 
 const std::array<int, 3> kBaudRates{9600, 19200, 38400};
-
-QString PortName(const QString& text) {
-    if (text.isEmpty())
-        throw ECliUsage(QStringLiteral("--serial: the port is empty"));
-    bool number = false;
-    text.toInt(&number);
-    if (number && !text.startsWith(u'-') && !text.startsWith(u'+'))
-        return QStringLiteral("COM") +
-               QString::number(CliNumber(QStringLiteral("serial"), text, 1, 255));
-    if (text.startsWith(QStringLiteral("COM")) || text.startsWith(u'/'))
-        return text.startsWith(u'/') ? QStringLiteral("COM") + text : text;
-    throw ECliUsage(
-        QStringLiteral("--serial: '%1' is neither a COM number nor a device path").arg(text));
-}
-
-TParityBits ParityOf(const QString& text) {
-    const QString p = text.toLower();
-    if (p == QStringLiteral("none") || p == QStringLiteral("n"))
-        return TParityBits::None;
-    if (p == QStringLiteral("even") || p == QStringLiteral("e"))
-        return TParityBits::Even;
-    if (p == QStringLiteral("odd") || p == QStringLiteral("o"))
-        return TParityBits::Odd;
-    throw ECliUsage(QStringLiteral("--parity: '%1' is not none, even or odd").arg(text));
-}
-
-TLinkChoice LanChoice(const QString& value) {
-    const qsizetype colon = value.lastIndexOf(u':');
-    if (colon <= 0)
-        throw ECliUsage(QStringLiteral("--lan: '%1' is not HOST:PORT").arg(value));
-    TLinkChoice link;
-    link.Lan = true;
-    link.Host = value.left(colon);
-    link.LanPort = int(CliNumber(QStringLiteral("lan"), value.mid(colon + 1), 1, 65535));
-    return link;
-}
 
 // --serial and --lan take a comma-separated list: one controller on each link.
 QStringList LinkList(const TCliArgs& args, const QString& option) {
@@ -81,7 +46,7 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
         std::vector<TLinkChoice> links;
         const QStringList items = LinkList(args, QStringLiteral("lan"));
         for (const QString& item : items)
-            links.push_back(LanChoice(item));
+            links.push_back(LanChoiceOf(QStringLiteral("--lan"), item));
         if (links.size() > 1)
             RefuseOneLinkTwice(links, items, QStringLiteral("--lan"));
         return links;
@@ -89,7 +54,7 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
     QStringList ports;
     if (args.Has(QStringLiteral("serial"))) {
         ports = LinkList(args, QStringLiteral("serial"));
-        link.Port = PortName(ports.first());
+        link.Port = SerialPortName(QStringLiteral("--serial"), ports.first());
     } else if (settings && !settings->PORT.isEmpty()) {
         link.Port = QStringLiteral("COM") + settings->PORT;
         link.Baud = kBaudRates.at(size_t(qBound(0, SettingRow(settings->Baudrate), 2)));
@@ -100,18 +65,14 @@ std::vector<TLinkChoice> ChooseLinks(const TCliArgs& args,
             QStringLiteral("no link: give --serial or --lan, or a settings file with a PORT"));
     }
     if (args.Has(QStringLiteral("baud"))) {
-        const QString text = args.Value(QStringLiteral("baud"));
-        const qint64 baud = CliNumber(QStringLiteral("baud"), text, 1, 38400);
-        if (std::find(kBaudRates.begin(), kBaudRates.end(), int(baud)) == kBaudRates.end())
-            throw ECliUsage(QStringLiteral("--baud: %1 is not 9600, 19200 or 38400").arg(text));
-        link.Baud = int(baud);
+        link.Baud = CheckedBaud(QStringLiteral("--baud"), args.Value(QStringLiteral("baud")));
     }
     if (args.Has(QStringLiteral("parity")))
-        link.Parity = ParityOf(args.Value(QStringLiteral("parity")));
+        link.Parity = ParityNamed(QStringLiteral("--parity"), args.Value(QStringLiteral("parity")));
     std::vector<TLinkChoice> links{link};
     for (qsizetype i = 1; i < ports.size(); ++i) {
         links.push_back(link);
-        links.back().Port = PortName(ports[i]);
+        links.back().Port = SerialPortName(QStringLiteral("--serial"), ports[i]);
     }
     if (links.size() > 1)
         RefuseOneLinkTwice(links, ports, QStringLiteral("--serial"));
@@ -369,7 +330,12 @@ TPlan MakePlan(const TCliArgs& args) {
         // A caller that checked the job before (a station's header shows it) runs that job or
         // nothing: a file saved again meanwhile is refused before anything is sent.
         if (args.Has(QStringLiteral("job-sha256"))) {
-            const QString expected = args.Value(QStringLiteral("job-sha256")).toLower();
+            const QString expected = args.Value(QStringLiteral("job-sha256"));
+            static const QRegularExpression sha(QStringLiteral("^[0-9a-f]{64}$"));
+            if (!sha.match(expected).hasMatch())
+                throw ECliUsage(QStringLiteral("--job-sha256: '%1' is not a SHA-256 in lower-case "
+                                               "hex, as job show prints it")
+                                    .arg(expected));
             if (expected != plan.Job.Sha256)
                 throw ECliUsage(QStringLiteral("%1 has changed: its SHA-256 is %2, not %3")
                                     .arg(plan.Job.File, plan.Job.Sha256, expected));

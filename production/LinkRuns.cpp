@@ -164,6 +164,7 @@ int TLinkRuns::StartLink(const QString& program, const QString& item, const QStr
     connect(&process, &QProcess::errorOccurred, this, [this, i](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart || FEnds[i].Exit >= 0)
             return;
+        FEnds[i].Started = false;
         End(i, kRunNoLink,
             QStringLiteral("cannot start the link's run: %1")
                 .arg(FLinks[i]->Process.errorString()));

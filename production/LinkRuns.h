@@ -46,6 +46,7 @@ struct TLinkRunEnd {
     int Exit = -1;
     QJsonObject Result;    // the run's JSON result
     QStringList Messages;  // what it said on stderr, progress lines aside
+    bool Started = true;   // false: the program of the link's run could not be started at all
 };
 
 // Several controllers at once, each on its link, each in a process of its own: a crash or a hang

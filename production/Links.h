@@ -19,6 +19,15 @@ struct TLinkChoice {
     int LanPort = 0;
 };
 
+// A link's parts as a person writes them, each checked; each raises EBadValue naming the value
+// as shown ("--serial: '/x' ..."). A serial port is a COM number 1..255 or a device path and comes
+// back as TLinkChoice::Port takes it; a speed is 9600, 19200 or 38400; a parity none, even or odd
+// (or n, e, o, in any case); a LAN address HOST:PORT with a port 1..65535.
+QString SerialPortName(const QString& shown, const QString& text);
+int CheckedBaud(const QString& shown, const QString& text);
+TParityBits ParityNamed(const QString& shown, const QString& text);
+TLinkChoice LanChoiceOf(const QString& shown, const QString& value);
+
 // The link a choice names, not yet open.
 std::unique_ptr<TLinkIo> MakeLink(const TLinkChoice& choice);
 

@@ -161,6 +161,7 @@ void TJobEditor::NewJob() {
     FKeptHourModel.clear();
     FJobImage.clear();
     FJobImageSha256.clear();
+    FNotKept.clear();
     FName->clear();
     FSlave->setValue(1);
     FImage->clear();
@@ -183,7 +184,7 @@ bool TJobEditor::OpenJob(const QString& file) {
     try {
         job = ReadJob(file);
     } catch (const EBadValue& e) {
-        FStatus->setText(e.Message());
+        FStatus->setText(tr("The job cannot be opened: %1").arg(e.Message()));
         StationWarning(this, tr("Job not opened"), tr("The job cannot be opened."), e.Message());
         return false;
     }
@@ -231,6 +232,17 @@ bool TJobEditor::OpenJob(const QString& file) {
         notes << keptNote("memory-model", FKeptMemoryModel);
     if (!FKeptHourModel.isEmpty())
         notes << keptNote("hour-model", FKeptHourModel);
+    // What the boxes would save, against what the job says: an entry they cannot hold as it is
+    // is named now and asked about before a save, never dropped or changed unseen.
+    const TStepValues shown = Values();
+    for (auto it = v.Values.begin(); it != v.Values.end(); ++it) {
+        const QString given = it.key() == QStringLiteral("image") ? job.ImagePath() : it.value();
+        if (!shown.Has(it.key()) || shown.Value(it.key()) != given)
+            FNotKept << it.key();
+    }
+    if (!FNotKept.isEmpty())
+        notes << tr("The boxes do not hold these entries as the job gives them: %1.")
+                     .arg(FNotKept.join(QStringLiteral(", ")));
     // What a station would find running it now: an image changed since, a value out of range.
     try {
         JobSteps(job);
@@ -284,13 +296,23 @@ bool TJobEditor::SaveTo(const QString& file) {
     } catch (const EBadValue& e) {
         return Refuse(tr("The job is not saved: a value does not check."), e.Message());
     }
+    if (!FNotKept.isEmpty() &&
+        !StationQuestion(this, tr("Entries not kept"),
+                         tr("The job as it was opened holds entries the boxes do not hold as it "
+                            "gives them: %1.\nSave the job as the boxes show it?")
+                             .arg(FNotKept.join(QStringLiteral(", "))))) {
+        FStatus->setText(tr("Not saved: the job holds entries the boxes do not hold."));
+        return false;
+    }
     if (!ImageChangeAgreed(job))
         return false;
     try {
         SaveJob(job);
     } catch (const EBadValue& e) {
-        return Refuse(tr("The job is not saved: its file cannot be written."), e.Message());
+        return Refuse(tr("The job is not saved: its file cannot be written, or is not a job."),
+                      e.Message());
     }
+    FNotKept.clear();
     FName->setText(job.Name);
     FJobImage = FImage->text().trimmed();
     FJobImageSha256 = job.ImageSha256;
@@ -303,8 +325,13 @@ bool TJobEditor::SaveTo(const QString& file) {
 
 bool TJobEditor::ImageChangeAgreed(const TJob& job) {
     // Only the image the job names: a path the engineer chose is pinned as it is, as in a new job.
+    // One image under another name (a link, another way to the folder) is the same image.
+    const auto same = [](const QString& a, const QString& b) {
+        const QString realA = QFileInfo(a).canonicalFilePath();
+        return a == b || (!realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath());
+    };
     if (FJobImageSha256.isEmpty() || job.ImageSha256.isEmpty() ||
-        FImage->text().trimmed() != FJobImage || job.ImageSha256 == FJobImageSha256)
+        !same(FImage->text().trimmed(), FJobImage) || job.ImageSha256 == FJobImageSha256)
         return true;
     const QString image = QDir::toNativeSeparators(FJobImage);
     FStatus->setText(tr("The image %1 has changed since the job was saved.").arg(image));

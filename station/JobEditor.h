@@ -82,4 +82,7 @@ private:
     // The image path as the opened or last saved job gives it, and the SHA-256 the job holds.
     QString FJobImage;
     QString FJobImageSha256;
+    // Entries of the opened job that the boxes do not hold as the job gives them (a memory model
+    // without an image, an empty series, a value with blanks around it): saving asks first.
+    QStringList FNotKept;
 };

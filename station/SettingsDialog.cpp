@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include "production/Links.h"
+#include "production/Values.h"
 #include "station/StationBox.h"
 
 TSettingsDialog::TSettingsDialog(const TStationSettings& settings, QWidget* parent)
@@ -48,17 +50,21 @@ QList<TStationLink> TSettingsDialog::ParseLinks(const QString& text, QString& er
             link.Item = words[1];
         } else if (kind == QStringLiteral("serial") && words.size() >= 2 && words.size() <= 4) {
             link.Item = words[1];
+            // The command's own checks of a speed and a parity, in the dialog's words.
             if (words.size() >= 3) {
-                link.Baud = words[2].toInt();
-                if (link.Baud != 9600 && link.Baud != 19200 && link.Baud != 38400) {
+                link.Baud = words[2];
+                try {
+                    CheckedBaud(QString(), link.Baud);
+                } catch (const EBadValue&) {
                     error = tr("%1: the speed is 9600, 19200 or 38400").arg(line.trimmed());
                     return {};
                 }
             }
             if (words.size() == 4) {
                 link.Parity = words[3].toLower();
-                if (link.Parity != QStringLiteral("none") &&
-                    link.Parity != QStringLiteral("even") && link.Parity != QStringLiteral("odd")) {
+                try {
+                    ParityNamed(QString(), link.Parity);
+                } catch (const EBadValue&) {
                     error = tr("%1: the parity is none, even or odd").arg(line.trimmed());
                     return {};
                 }
@@ -82,7 +88,7 @@ QString TSettingsDialog::LinksText(const QList<TStationLink>& links) {
                            : QStringLiteral("%1 %2 %3 %4")
                                  .arg(link.OtherKind.isEmpty() ? QStringLiteral("serial")
                                                                : link.OtherKind,
-                                      link.Item, QString::number(link.Baud), link.Parity));
+                                      link.Item, link.Baud, link.Parity));
     return lines.join(u'\n');
 }
 

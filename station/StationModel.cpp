@@ -9,6 +9,7 @@ TTileResult TileResultOf(const TLinkRunEnd& end, bool expectsNumber) {
     const QJsonObject& json = end.Result;
     TTileResult r;
     r.Exit = end.Exit;
+    r.Started = end.Started;
     r.Reason = json.value(QStringLiteral("result")).toString();
     r.Series = json.value(QStringLiteral("series")).toString();
     if (json.value(QStringLiteral("number")).isDouble())
@@ -39,9 +40,10 @@ TTileResult TileResultOf(const TLinkRunEnd& end, bool expectsNumber) {
         r.State = TTileResult::TState::Fail;
     }
     if (r.Step.isEmpty() && r.State != TTileResult::TState::Pass)
-        r.Step = end.Exit == kRunNoLink  ? QStringLiteral("link")
-                 : end.Exit == kRunStore ? QStringLiteral("store")
-                                         : QStringLiteral("start");
+        r.Step = !end.Started             ? QStringLiteral("start")
+                 : end.Exit == kRunNoLink ? QStringLiteral("link")
+                 : end.Exit == kRunStore  ? QStringLiteral("store")
+                                          : QStringLiteral("start");
     return r;
 }
 

@@ -12,9 +12,10 @@
 struct TTileResult {
     enum class TState { Pass, Fail, Stopped, Unresolved };
     TState State = TState::Fail;
-    int Exit = -1;   // the unit's run's status
-    QString Step;    // the step that failed or was under way, as the record names it
-    QString Reason;  // one line, in the engine's words
+    int Exit = -1;        // the unit's run's status
+    bool Started = true;  // false: quorrin-cli could not be started for it
+    QString Step;         // the step that failed or was under way, as the record names it
+    QString Reason;       // one line, in the engine's words
     QString Series;
     int Number = -1;  // the serial number the unit received or may hold; -1: none
 };

@@ -21,8 +21,9 @@ QString RefusalText(const TLinksRefusal& refusal, const QString& series, int lin
                 .arg(links);
         case TLinksRefusal::TWhy::SeriesUnknown:
             return TStationRun::tr("The store has no series %1.").arg(series);
-        case TLinksRefusal::TWhy::Store:
         case TLinksRefusal::TWhy::Log:
+            return TStationRun::tr("The production log cannot be written. Nothing was sent.");
+        case TLinksRefusal::TWhy::Store:
             break;
     }
     return TStationRun::tr("The store cannot be used. Nothing was sent.");
@@ -30,9 +31,13 @@ QString RefusalText(const TLinksRefusal& refusal, const QString& series, int lin
 
 }  // namespace
 
-QString JobRefusalText(const TJob* job, const EBadValue& e) {
+QString JobRefusalText(const QString& file, const TJob* job, const EBadValue& e) {
+    const QString name = QFileInfo(file).fileName();
     if (job == nullptr)
-        return TStationRun::tr("The job file cannot be read: it is missing, damaged or not a job.");
+        return QFileInfo::exists(file)
+                   ? TStationRun::tr("The job file %1 cannot be used: the line engineer checks it.")
+                         .arg(name)
+                   : TStationRun::tr("The job file %1 is not there.").arg(name);
     const QString image = job->ImagePath();
     if (e.Kind() == EBadValue::TKind::ImageChanged)
         return TStationRun::tr(
@@ -42,6 +47,27 @@ QString JobRefusalText(const TJob* job, const EBadValue& e) {
         return TStationRun::tr("The job's image %1 is missing.").arg(QFileInfo(image).fileName());
     return TStationRun::tr(
         "A value of the job does not check: the line engineer corrects the job.");
+}
+
+std::optional<TJobRefusal> JobRefusal(const TJob& opened, TProgramSteps* steps) {
+    TJob now;
+    try {
+        now = ReadJob(opened.File);
+    } catch (const EBadValue& e) {
+        return TJobRefusal{JobRefusalText(opened.File, nullptr, e), e.Message()};
+    }
+    if (now.Sha256 != opened.Sha256)
+        return TJobRefusal{
+            TStationRun::tr("The job file has changed since it was opened. Open it again."),
+            QString()};
+    try {
+        const TProgramSteps checked = JobSteps(now);
+        if (steps != nullptr)
+            *steps = checked;
+    } catch (const EBadValue& e) {
+        return TJobRefusal{JobRefusalText(opened.File, &now, e), e.Message()};
+    }
+    return std::nullopt;
 }
 
 TStationRun::TStationRun(const QString& cli, QObject* parent) : QObject(parent), FCli(cli) {
@@ -75,21 +101,8 @@ void TStationRun::Start(const TStationSettings& settings, const TJob& job,
     // What every unit gets, checked before anything is sent: the job as it was opened, its values
     // and its image as it was saved. Each unit's run checks them again before its first frame.
     TProgramSteps steps;
-    try {
-        const TJob now = ReadJob(job.File);
-        if (now.Sha256 != job.Sha256) {
-            emit Refused(tr("The job file has changed since it was opened. Open it again."),
-                         QString());
-            return;
-        }
-        try {
-            steps = JobSteps(now);
-        } catch (const EBadValue& e) {
-            emit Refused(JobRefusalText(&now, e), e.Message());
-            return;
-        }
-    } catch (const EBadValue& e) {
-        emit Refused(JobRefusalText(nullptr, e), e.Message());
+    if (const auto refusal = JobRefusal(job, &steps)) {
+        emit Refused(refusal->Text, refusal->Detail);
         return;
     }
     FSettings = settings;

@@ -11,9 +11,17 @@
 #include "production/ProductionJob.h"
 #include "station/StationSettings.h"
 
-// What the operator reads when a job is refused before anything is sent: job is the job as read,
-// null when its file could not be read; e is the engine's refusal.
-QString JobRefusalText(const TJob* job, const EBadValue& e);
+// What the operator reads when a job is refused before anything is sent: file is the job's file,
+// job the job as read, null when its file could not be read as a job; e is the engine's refusal.
+QString JobRefusalText(const QString& file, const TJob* job, const EBadValue& e);
+
+// What keeps the job as it was opened (opened.Sha256) from running now: the operator's sentence
+// and the engine's words; nothing when it runs, with the steps it runs in steps.
+struct TJobRefusal {
+    QString Text;
+    QString Detail;
+};
+std::optional<TJobRefusal> JobRefusal(const TJob& opened, TProgramSteps* steps = nullptr);
 
 // A run of the job on every fixture switched on, through the production engine: each link's
 // unit in a run of its own (quorrin-cli program --job), so that a crash or a hang on one link

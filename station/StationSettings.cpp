@@ -12,33 +12,16 @@
 #include "production/ProductionStore.h"
 #include "production/Values.h"
 
-namespace {
-
-TLinkChoice ChoiceOf(const TStationLink& link) {
-    TLinkChoice choice;
-    choice.Lan = link.Lan;
-    if (link.Lan) {
-        const qsizetype colon = link.Item.lastIndexOf(u':');
-        choice.Host = link.Item.left(colon);
-        choice.LanPort = link.Item.mid(colon + 1).toInt();
-    } else {
-        // A COM number and a device path alike: "COM3", "COM/dev/ttyUSB0".
-        choice.Port = QStringLiteral("COM") + link.Item;
-    }
-    return choice;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString TStationLink::Name() const {
-    return Lan ? Item
-               : QStringLiteral("%1 %2 %3").arg(Item).arg(Baud).arg(Parity.left(1).toUpper());
+    return Lan ? Item : QStringLiteral("%1 %2 %3").arg(Item, Baud, Parity.left(1).toUpper());
 }
 
 QStringList TStationLink::Arguments() const {
     if (Lan)
         return {QStringLiteral("--lan"), Item};
-    return {QStringLiteral("--serial"), Item,  QStringLiteral("--baud"), QString::number(Baud),
+    return {QStringLiteral("--serial"), Item,  QStringLiteral("--baud"), Baud,
             QStringLiteral("--parity"), Parity};
 }
 
@@ -67,8 +50,7 @@ TStationSettings TStationSettings::Load() {
         if (!link.Lan && kind.compare(QStringLiteral("serial"), Qt::CaseInsensitive) != 0)
             link.OtherKind = kind;
         link.Item = file.value(QStringLiteral("link")).toString();
-        // Not a number: 0, which no link runs at.
-        link.Baud = file.value(QStringLiteral("baud"), 9600).toInt();
+        link.Baud = file.value(QStringLiteral("baud"), QStringLiteral("9600")).toString();
         link.Parity = file.value(QStringLiteral("parity"), QStringLiteral("none")).toString();
         link.InUse = file.value(QStringLiteral("in_use"), true).toBool();
         s.Links << link;
@@ -128,40 +110,62 @@ QString TStationSettings::Problem(QString* detail) const {
             "TStationSettings",
             "The store is not sqlite:PATH or postgresql://USER@HOST/DBNAME as it should be.");
     }
-    try {
-        std::vector<TLinkChoice> choices;
-        QStringList names;
-        for (qsizetype i = 0; i < Links.size(); ++i) {
-            const TStationLink& link = Links[i];
-            if (link.Item.trimmed().isEmpty())
-                return QCoreApplication::translate("TStationSettings", "A link is empty.");
-            if (!link.OtherKind.isEmpty())
-                return QCoreApplication::translate("TStationSettings",
-                                                   "Link %1 (%2): the kind is serial or lan, "
-                                                   "not %3.")
-                    .arg(i + 1)
-                    .arg(link.Item, link.OtherKind);
-            if (link.Lan && (link.Item.lastIndexOf(u':') <= 0))
-                return QCoreApplication::translate("TStationSettings", "%1 is not HOST:PORT.")
-                    .arg(link.Item);
-            if (!link.Lan && link.Baud != 9600 && link.Baud != 19200 && link.Baud != 38400)
+    // Each link checked as the command checks its options, worded for the station's people.
+    std::vector<TLinkChoice> choices;
+    QStringList names;
+    for (qsizetype i = 0; i < Links.size(); ++i) {
+        const TStationLink& link = Links[i];
+        const QString shown = QStringLiteral("link %1").arg(i + 1);
+        if (link.Item.trimmed().isEmpty())
+            return QCoreApplication::translate("TStationSettings", "A link is empty.");
+        if (!link.OtherKind.isEmpty())
+            return QCoreApplication::translate("TStationSettings",
+                                               "Link %1 (%2): the kind is serial or lan, not %3.")
+                .arg(i + 1)
+                .arg(link.Item, link.OtherKind);
+        TLinkChoice choice;
+        try {
+            if (link.Lan)
+                choice = LanChoiceOf(shown, link.Item);
+            else
+                choice.Port = SerialPortName(shown, link.Item);
+        } catch (const EBadValue& e) {
+            if (detail != nullptr)
+                *detail = e.Message();
+            return (link.Lan ? QCoreApplication::translate(
+                                   "TStationSettings",
+                                   "Link %1 (%2): not HOST:PORT with a port from 1 to 65535.")
+                             : QCoreApplication::translate(
+                                   "TStationSettings",
+                                   "Link %1 (%2): not a COM number from 1 to 255 or a device "
+                                   "path."))
+                .arg(i + 1)
+                .arg(link.Item);
+        }
+        if (!link.Lan) {
+            try {
+                choice.Baud = CheckedBaud(shown, link.Baud);
+            } catch (const EBadValue&) {
                 return QCoreApplication::translate("TStationSettings",
                                                    "Link %1 (%2): the speed is 9600, 19200 or "
                                                    "38400, not %3.")
                     .arg(i + 1)
-                    .arg(link.Item)
-                    .arg(link.Baud);
-            const QString parity = link.Parity.toLower();
-            if (!link.Lan && parity != QStringLiteral("none") && parity != QStringLiteral("even") &&
-                parity != QStringLiteral("odd"))
+                    .arg(link.Item, link.Baud);
+            }
+            try {
+                choice.Parity = ParityNamed(shown, link.Parity);
+            } catch (const EBadValue&) {
                 return QCoreApplication::translate("TStationSettings",
                                                    "Link %1 (%2): the parity is none, even or "
                                                    "odd, not %3.")
                     .arg(i + 1)
                     .arg(link.Item, link.Parity);
-            choices.push_back(ChoiceOf(link));
-            names << link.Name();
+            }
         }
+        choices.push_back(choice);
+        names << link.Name();
+    }
+    try {
         RefuseOneLinkTwice(choices, names,
                            QCoreApplication::translate("TStationSettings", "links"));
     } catch (const EBadValue& e) {

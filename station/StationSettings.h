@@ -9,7 +9,9 @@
 struct TStationLink {
     bool Lan = false;
     QString Item;  // /dev/ttyUSB0, 3, 10.0.0.5:4001
-    int Baud = 9600;
+    // Speed and parity as written, checked by TStationSettings::Problem(): a hand-edited file is
+    // refused and written back as it was, never changed into something that runs.
+    QString Baud = QStringLiteral("9600");
     QString Parity = QStringLiteral("none");
     bool InUse = true;  // switched off for an empty fixture
     // A kind the file gave that is neither serial nor lan: kept, so that the settings are refused

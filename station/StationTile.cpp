@@ -194,7 +194,11 @@ void TStationTile::ShowResult(const TTileResult& r) {
                            .arg(number));
             break;
         case TTileResult::TState::Fail:
-            Show(TState::Fail, tr("FAIL"), tr("%1: %2").arg(StepName(r.Step), FailureOf(r.Exit)));
+            Show(TState::Fail, tr("FAIL"),
+                 tr("%1: %2").arg(StepName(r.Step),
+                                  r.Started ? FailureOf(r.Exit)
+                                            : tr("the station's quorrin-cli could not be "
+                                                 "started; nothing was sent")));
             break;
     }
     FDetail->setToolTip(r.Reason);

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "production/ProgramSteps.h"
+#include "production/Runner.h"
 #include "station/JobEditor.h"
 #include "station/RecordsPage.h"
 #include "station/SettingsDialog.h"
@@ -121,20 +122,30 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
                 Message(message, detail);
             });
     connect(&FRun, &TStationRun::Started, this, [this](const QList<int>& links) {
+        FUnitsRefused = false;
         for (const int link : links)
             FTiles[link]->SetRunning();
     });
     connect(&FRun, &TStationRun::Progressed, this,
             [this](int link, const TLinkProgress& p) { FTiles[link]->ShowProgress(p); });
     connect(&FRun, &TStationRun::LinkEnded, this, [this](int link, const TLinkRunEnd& end) {
+        if (end.Exit == kRunUsage)
+            FUnitsRefused = true;
         FTiles[link]->ShowResult(
             TileResultOf(end, !FJob.Values.Value(QStringLiteral("series")).isEmpty()));
     });
     connect(&FRun, &TStationRun::Finished, this, [this] {
         ShowRunning(false);
         Refresh();
-        if (FCloseAfterStop)
+        if (FCloseAfterStop) {
             close();
+            return;
+        }
+        // Units refused before anything was sent: most often the job or its image changed after
+        // START's check. The operator reads why once, not only on each red tile.
+        if (FUnitsRefused)
+            if (const auto refusal = JobRefusal(FJob))
+                Message(refusal->Text, refusal->Detail);
     });
     connect(&FReading, &QFutureWatcher<TStoreView>::finished, this, [this] {
         FView = FReading.result();
@@ -178,7 +189,7 @@ void TStationWindow::BuildTiles() {
             new TStationTile(FSettings.Links[i].Name(), FSettings.Links[i].InUse, centralWidget());
         connect(tile, &TStationTile::InUseChanged, this, [this, i](bool on) {
             FSettings.Links[i].InUse = on;
-            // The switch holds for this session either way; the box says it will not be kept.
+            // The switch holds for this session either way; the box says the file was not written.
             QString error;
             if (!FSettings.Save(error))
                 Message(error);
@@ -195,18 +206,20 @@ bool TStationWindow::OpenJob(const QString& file) {
     try {
         job = ReadJob(file);
     } catch (const EBadValue& e) {
-        Message(JobRefusalText(nullptr, e), e.Message());
+        Message(JobRefusalText(file, nullptr, e), e.Message());
         return false;
     }
     try {
         JobSteps(job);
     } catch (const EBadValue& e) {
-        Message(JobRefusalText(&job, e), e.Message());
+        Message(JobRefusalText(file, &job, e), e.Message());
         return false;
     }
     // Another series' count is not shown under this one's name while the store is read.
-    if (job.Values.Value(QStringLiteral("series")) != FJob.Values.Value(QStringLiteral("series")))
+    if (job.Values.Value(QStringLiteral("series")) != FJob.Values.Value(QStringLiteral("series"))) {
         FView.Series.reset();
+        FView.SeriesUnknown = false;
+    }
     FJob = job;
     FJobFile = file;
     FSettings.LastJob = QFileInfo(file).absoluteFilePath();
@@ -238,6 +251,9 @@ void TStationWindow::ShowHeader() {
     QString colour;
     if (!job || series.isEmpty()) {
         FSeriesLabel->setText(job ? tr("No serial number") : QString());
+    } else if (FView.SeriesUnknown) {
+        FSeriesLabel->setText(tr("Series %1 is not in the store").arg(series));
+        colour = QStringLiteral("#c5221f");
     } else if (!FView.Series) {
         FSeriesLabel->setText(tr("Series %1").arg(series));
     } else {
@@ -283,12 +299,16 @@ void TStationWindow::Refresh() {
         TStoreView view;
         try {
             const auto store = TProductionStore::Open(url, TStoreUse::Read);
-            if (!series.isEmpty())
-                view.Series = store->Series(series);
             TRecordFilter filter;
             filter.Since = since;
             filter.Station = station;
             view.Today = store->Records(filter);
+            try {
+                if (!series.isEmpty())
+                    view.Series = store->Series(series);
+            } catch (const EStoreRefused&) {
+                view.SeriesUnknown = true;
+            }
         } catch (const EStore& e) {
             view.Error = e.Message();
         } catch (const EBadValue& e) {
@@ -310,13 +330,12 @@ void TStationWindow::StartRun() {
         Message(problem, detail);
         return;
     }
+    // Each tile keeps its last result until its unit starts: a START refused leaves them as they
+    // were, an amber one's advice with them.
     QList<int> links;
-    for (int i = 0; i < FTiles.size(); ++i) {
-        if (FTiles[i]->InUse()) {
+    for (int i = 0; i < FTiles.size(); ++i)
+        if (FTiles[i]->InUse())
             links << i;
-            FTiles[i]->SetReady();
-        }
-    }
     ShowRunning(true);
     // The header shows the job as it was opened: one saved again since then is opened again
     // before it runs, never run under the old header.
@@ -367,9 +386,10 @@ void TStationWindow::EditSettings() {
         QString error;
         TStationSettings settings = dialog.Settings();
         settings.LastJob = FSettings.LastJob;
-        if (!settings.Save(error))
-            Message(error);
+        const bool saved = settings.Save(error);
         ApplySettings(settings);
+        if (!saved)
+            Message(error);
     }
 }
 

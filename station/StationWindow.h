@@ -52,6 +52,7 @@ private:
     struct TStoreView {
         QString Error;
         std::optional<TSeriesState> Series;
+        bool SeriesUnknown = false;  // the store has no series of the job's name
         QList<TUnitRecord> Today;
     };
     void BuildTiles();
@@ -90,4 +91,5 @@ private:
     bool FRefreshAgain = false;
     bool FReadingOn = false;  // from a read's start until its result is shown
     bool FCloseAfterStop = false;
+    bool FUnitsRefused = false;  // a unit of the last run refused before anything was sent
 };

@@ -168,10 +168,6 @@
         <translation>The job is not saved: a value does not check.</translation>
     </message>
     <message>
-        <source>The job is not saved: its file cannot be written.</source>
-        <translation>The job is not saved: its file cannot be written.</translation>
-    </message>
-    <message>
         <source>The image %1 has changed since the job was saved.</source>
         <translation>The image %1 has changed since the job was saved.</translation>
     </message>
@@ -196,6 +192,32 @@ Save the job with the image as it is now?</translation>
     <message>
         <source>%1: kept as the job gives it</source>
         <translation>%1: kept as the job gives it</translation>
+    </message>
+    <message>
+        <source>The job cannot be opened: %1</source>
+        <translation>The job cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>The boxes do not hold these entries as the job gives them: %1.</source>
+        <translation>The boxes do not hold these entries as the job gives them: %1.</translation>
+    </message>
+    <message>
+        <source>Entries not kept</source>
+        <translation>Entries not kept</translation>
+    </message>
+    <message>
+        <source>The job as it was opened holds entries the boxes do not hold as it gives them: %1.
+Save the job as the boxes show it?</source>
+        <translation>The job as it was opened holds entries the boxes do not hold as it gives them: %1.
+Save the job as the boxes show it?</translation>
+    </message>
+    <message>
+        <source>Not saved: the job holds entries the boxes do not hold.</source>
+        <translation>Not saved: the job holds entries the boxes do not hold.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: its file cannot be written, or is not a job.</source>
+        <translation>The job is not saved: its file cannot be written, or is not a job.</translation>
     </message>
 </context>
 <context>
@@ -424,10 +446,6 @@ Save the job with the image as it is now?</translation>
         <translation>The store cannot be used. Nothing was sent.</translation>
     </message>
     <message>
-        <source>The job file cannot be read: it is missing, damaged or not a job.</source>
-        <translation>The job file cannot be read: it is missing, damaged or not a job.</translation>
-    </message>
-    <message>
         <source>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</source>
         <translation>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</translation>
     </message>
@@ -442,6 +460,18 @@ Save the job with the image as it is now?</translation>
     <message>
         <source>The job file has changed since it was opened. Open it again.</source>
         <translation>The job file has changed since it was opened. Open it again.</translation>
+    </message>
+    <message>
+        <source>The production log cannot be written. Nothing was sent.</source>
+        <translation>The production log cannot be written. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>The job file %1 cannot be used: the line engineer checks it.</source>
+        <translation>The job file %1 cannot be used: the line engineer checks it.</translation>
+    </message>
+    <message>
+        <source>The job file %1 is not there.</source>
+        <translation>The job file %1 is not there.</translation>
     </message>
 </context>
 <context>
@@ -471,10 +501,6 @@ Save the job with the image as it is now?</translation>
         <translation>A link is empty.</translation>
     </message>
     <message>
-        <source>%1 is not HOST:PORT.</source>
-        <translation>%1 is not HOST:PORT.</translation>
-    </message>
-    <message>
         <source>links</source>
         <translation>links</translation>
     </message>
@@ -497,6 +523,14 @@ Save the job with the image as it is now?</translation>
     <message>
         <source>Two links name the same port or address.</source>
         <translation>Two links name the same port or address.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): not HOST:PORT with a port from 1 to 65535.</source>
+        <translation>Link %1 (%2): not HOST:PORT with a port from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): not a COM number from 1 to 255 or a device path.</source>
+        <translation>Link %1 (%2): not a COM number from 1 to 255 or a device path.</translation>
     </message>
 </context>
 <context>
@@ -633,6 +667,10 @@ Save the job with the image as it is now?</translation>
         <source>Set this controller aside: its record could not be completed. Check it before it is run again.</source>
         <translation>Set this controller aside: its record could not be completed. Check it before it is run again.</translation>
     </message>
+    <message>
+        <source>the station&apos;s quorrin-cli could not be started; nothing was sent</source>
+        <translation>the station&apos;s quorrin-cli could not be started; nothing was sent</translation>
+    </message>
 </context>
 <context>
     <name>TStationWindow</name>
@@ -741,6 +779,10 @@ Units per hour: %5</translation>
     <message>
         <source>Store: %1 cannot be read</source>
         <translation>Store: %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>Series %1 is not in the store</source>
+        <translation>Series %1 is not in the store</translation>
     </message>
 </context>
 </TS>

@@ -168,10 +168,6 @@
         <translation>작업을 저장하지 않았습니다: 확인을 통과하지 못한 값이 있습니다.</translation>
     </message>
     <message>
-        <source>The job is not saved: its file cannot be written.</source>
-        <translation>작업을 저장하지 않았습니다: 작업 파일을 쓸 수 없습니다.</translation>
-    </message>
-    <message>
         <source>The image %1 has changed since the job was saved.</source>
         <translation>작업을 저장한 뒤에 이미지 %1이(가) 바뀌었습니다.</translation>
     </message>
@@ -196,6 +192,32 @@ Save the job with the image as it is now?</source>
     <message>
         <source>%1: kept as the job gives it</source>
         <translation>%1: 작업에 적힌 값 그대로</translation>
+    </message>
+    <message>
+        <source>The job cannot be opened: %1</source>
+        <translation>작업을 열 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>The boxes do not hold these entries as the job gives them: %1.</source>
+        <translation>다음 항목은 작업에 적힌 그대로 입력란에 담기지 않습니다: %1.</translation>
+    </message>
+    <message>
+        <source>Entries not kept</source>
+        <translation>유지되지 않는 항목</translation>
+    </message>
+    <message>
+        <source>The job as it was opened holds entries the boxes do not hold as it gives them: %1.
+Save the job as the boxes show it?</source>
+        <translation>연 작업에 입력란이 적힌 그대로 담지 못하는 항목이 있습니다: %1.
+입력란에 보이는 대로 작업을 저장할까요?</translation>
+    </message>
+    <message>
+        <source>Not saved: the job holds entries the boxes do not hold.</source>
+        <translation>저장하지 않음: 작업에 입력란이 담지 못하는 항목이 있습니다.</translation>
+    </message>
+    <message>
+        <source>The job is not saved: its file cannot be written, or is not a job.</source>
+        <translation>작업을 저장하지 않았습니다: 파일에 쓸 수 없거나 작업 파일이 아닙니다.</translation>
     </message>
 </context>
 <context>
@@ -423,10 +445,6 @@ Save the job with the image as it is now?</source>
         <translation>저장소를 사용할 수 없습니다. 아무것도 보내지 않았습니다.</translation>
     </message>
     <message>
-        <source>The job file cannot be read: it is missing, damaged or not a job.</source>
-        <translation>작업 파일을 읽을 수 없습니다: 없거나, 손상되었거나, 작업 파일이 아닙니다.</translation>
-    </message>
-    <message>
         <source>The job&apos;s image has changed since the job was saved: the line engineer checks the image and saves the job again.</source>
         <translation>작업을 저장한 뒤 작업의 이미지가 바뀌었습니다: 라인 엔지니어가 이미지를 확인하고 작업을 다시 저장해야 합니다.</translation>
     </message>
@@ -441,6 +459,18 @@ Save the job with the image as it is now?</source>
     <message>
         <source>The job file has changed since it was opened. Open it again.</source>
         <translation>작업 파일을 연 뒤에 파일이 바뀌었습니다. 다시 여십시오.</translation>
+    </message>
+    <message>
+        <source>The production log cannot be written. Nothing was sent.</source>
+        <translation>생산 로그를 쓸 수 없습니다. 아무것도 보내지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The job file %1 cannot be used: the line engineer checks it.</source>
+        <translation>작업 파일 %1을(를) 사용할 수 없습니다: 라인 엔지니어가 확인해야 합니다.</translation>
+    </message>
+    <message>
+        <source>The job file %1 is not there.</source>
+        <translation>작업 파일 %1이(가) 없습니다.</translation>
     </message>
 </context>
 <context>
@@ -470,10 +500,6 @@ Save the job with the image as it is now?</source>
         <translation>빈 링크가 있습니다.</translation>
     </message>
     <message>
-        <source>%1 is not HOST:PORT.</source>
-        <translation>%1은(는) 호스트:포트 형식이 아닙니다.</translation>
-    </message>
-    <message>
         <source>links</source>
         <translation>링크</translation>
     </message>
@@ -496,6 +522,14 @@ Save the job with the image as it is now?</source>
     <message>
         <source>Two links name the same port or address.</source>
         <translation>두 링크가 같은 포트나 주소를 가리킵니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): not HOST:PORT with a port from 1 to 65535.</source>
+        <translation>링크 %1 (%2): 포트가 1에서 65535 사이인 호스트:포트 형식이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>Link %1 (%2): not a COM number from 1 to 255 or a device path.</source>
+        <translation>링크 %1 (%2): 1에서 255 사이의 COM 번호나 장치 경로가 아닙니다.</translation>
     </message>
 </context>
 <context>
@@ -632,6 +666,10 @@ Save the job with the image as it is now?</source>
         <source>Set this controller aside: its record could not be completed. Check it before it is run again.</source>
         <translation>이 컨트롤러를 따로 두십시오: 기록을 완료할 수 없었습니다. 다시 실행하기 전에 확인하십시오.</translation>
     </message>
+    <message>
+        <source>the station&apos;s quorrin-cli could not be started; nothing was sent</source>
+        <translation>스테이션의 quorrin-cli를 시작할 수 없습니다. 아무것도 보내지 않았습니다</translation>
+    </message>
 </context>
 <context>
     <name>TStationWindow</name>
@@ -740,6 +778,10 @@ Units per hour: %5</source>
     <message>
         <source>Store: %1 cannot be read</source>
         <translation>저장소: %1을(를) 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Series %1 is not in the store</source>
+        <translation>시리즈 %1이(가) 저장소에 없습니다</translation>
     </message>
 </context>
 </TS>

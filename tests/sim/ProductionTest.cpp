@@ -1356,6 +1356,8 @@ TEST_P(Production, EveryRefusalOfAJobSendsNothingAndLeavesTheStoreAsItWas) {
          QStringLiteral("has changed: its SHA-256 is ")},
         {run.mid(0, 3) + QStringList{QStringLiteral("--job-sha256"), QString(64, u'a')},
          QStringLiteral("--job-sha256 goes with --job")},
+        {run + QStringList{job, QStringLiteral("--job-sha256"), QString(64, u'A')},
+         QStringLiteral("is not a SHA-256 in lower-case hex")},
         {{QStringLiteral("job"), QStringLiteral("show"), changed},
          QStringLiteral("has changed since the job was saved")},
         {JobSave(ownImage, image) + QStringList{QStringLiteral("--serial"), sim->PtyPath()},

@@ -250,6 +250,18 @@ TEST_F(JobEditor, AValueTheBoxesCannotShowIsRefusedAsGivenUntilTheEngineerChange
     hourModel->setCurrentIndex(2);
     ASSERT_TRUE(editor.SaveTo(file));
     EXPECT_EQ(JobJson(file).value(QStringLiteral("hour-model")), 1);
+
+    // An entry no box holds as the job gives it (an empty series): saving asks first.
+    EditJob(file, {{QStringLiteral("series"), QString()}});
+    asEdited = FileBytes(file);
+    ASSERT_TRUE(editor.OpenJob(file));
+    EXPECT_TRUE(Child<QLabel>(editor, "status")->text().contains(QStringLiteral(": series.")));
+    answerer.Clear();
+    answerer.Answer(QStringLiteral("No"));
+    Child<QPushButton>(editor, "saveJob")->click();
+    ASSERT_EQ(answerer.Seen().size(), 1);
+    EXPECT_EQ(answerer.Seen()[0].caption, QStringLiteral("Entries not kept"));
+    EXPECT_EQ(FileBytes(file), asEdited);
 }
 
 TEST_F(JobEditor, AnImageChangedSinceTheJobWasSavedIsPinnedOnlyWhenTheEngineerAgrees) {

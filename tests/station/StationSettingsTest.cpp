@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QBarSet>
-#include <QChart>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
-#include <QStackedBarSeries>
 #include <QTemporaryDir>
-#include <QValueAxis>
 
 #include "station/SettingsDialog.h"
-#include "station/ShiftChart.h"
 #include "station/StationSettings.h"
 #include "support/DialogAnswerer.h"
 
@@ -71,7 +65,14 @@ TEST_F(StationConfig, AHandEditedFileIsKeptAsWrittenAndWhatCannotRunIsRefusedNam
         {Serial(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("1200")),
          {QStringLiteral("Link 2"), QStringLiteral("/dev/ttyUSB1"), QStringLiteral("1200")}},
         {Serial(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("fast")),
-         {QStringLiteral("Link 2"), QStringLiteral("/dev/ttyUSB1"), QStringLiteral("speed")}},
+         {QStringLiteral("Link 2"), QStringLiteral("/dev/ttyUSB1"), QStringLiteral("fast")}},
+        // Ports every unit would refuse: no COM number or device path, no port number.
+        {Serial(QStringLiteral("ttyUSB1")),
+         {QStringLiteral("Link 2"), QStringLiteral("ttyUSB1"), QStringLiteral("COM number")}},
+        {Serial(QStringLiteral("300")),
+         {QStringLiteral("Link 2"), QStringLiteral("(300)"), QStringLiteral("1 to 255")}},
+        {{QStringLiteral("kind=lan"), QStringLiteral("link=127.0.0.1:abc")},
+         {QStringLiteral("Link 2"), QStringLiteral("127.0.0.1:abc"), QStringLiteral("HOST:PORT")}},
         {Serial(QStringLiteral("7"), QStringLiteral("9600"), QStringLiteral("mark")),
          {QStringLiteral("Link 2"), QStringLiteral("(7)"), QStringLiteral("mark")}},
         {{QStringLiteral("kind=usb"), QStringLiteral("link=/dev/ttyACM0")},
@@ -193,60 +194,6 @@ TEST_F(StationConfig, TheDialogKeepsAFixtureOffAndRefusesWhatCannotRun) {
     EXPECT_TRUE(answerer.Seen()[1].text.startsWith(QStringLiteral("usb /dev/ttyUSB1 9600 none:")))
         << answerer.Seen()[1].text.toStdString();
     EXPECT_NE(unknown.result(), QDialog::Accepted);
-}
-
-// The chart shows each hour of today up to the current one: passed and not passed runs stacked,
-// the hour's share of passed runs as a point; the hours still to come are empty, and a later
-// Show replaces what an earlier one drew.
-TEST(StationShiftChart, EachHourUpToTheCurrentOneShowsItsRunsAndItsYield) {
-    TShiftFigures f;
-    f.RunsByHour[8] = 4;
-    f.PassedByHour[8] = 3;
-    f.RunsByHour[9] = 2;
-    f.RunsByHour[10] = 5;
-    f.PassedByHour[10] = 5;
-    f.RunsByHour[11] = 9;  // a run stamped after the clock's hour
-    f.PassedByHour[11] = 9;
-    TShiftChart chart;
-    QStackedBarSeries* bars = nullptr;
-    QLineSeries* line = nullptr;
-    for (QAbstractSeries* series : chart.chart()->series()) {
-        if (!bars)
-            bars = qobject_cast<QStackedBarSeries*>(series);
-        if (!line)
-            line = qobject_cast<QLineSeries*>(series);
-    }
-    ASSERT_TRUE(bars && line);
-    ASSERT_EQ(bars->barSets().size(), 2);
-    auto values = [](QBarSet* set) {
-        QList<qreal> v;
-        for (int i = 0; i < set->count(); ++i)
-            v << set->at(i);
-        return v;
-    };
-    auto highest = [&] {
-        for (QAbstractAxis* axis : bars->attachedAxes())
-            if (auto* units = qobject_cast<QValueAxis*>(axis))
-                return units->max();
-        return -1.0;
-    };
-
-    chart.Show(f, 10);
-    QList<qreal> passed(24, 0);
-    QList<qreal> other(24, 0);
-    passed[8] = 3;
-    other[8] = 1;
-    other[9] = 2;
-    passed[10] = 5;
-    EXPECT_EQ(values(bars->barSets()[0]), passed);
-    EXPECT_EQ(values(bars->barSets()[1]), other);
-    EXPECT_EQ(line->points(), (QList<QPointF>{{8, 75}, {9, 0}, {10, 100}}));
-    EXPECT_EQ(highest(), 5);
-
-    chart.Show(TShiftFigures(), 0);
-    EXPECT_EQ(values(bars->barSets()[0]), QList<qreal>(24, 0));
-    EXPECT_EQ(values(bars->barSets()[1]), QList<qreal>(24, 0));
-    EXPECT_TRUE(line->points().isEmpty());
 }
 
 }  // namespace

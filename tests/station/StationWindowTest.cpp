@@ -292,7 +292,8 @@ TEST_F(Station, StopDuringTheImageStopsEveryUnitAndSaysSo) {
     ASSERT_TRUE(Window->OpenJob(Job));
     const auto inImage = [&] {
         for (TStationTile* tile : Window->Tiles())
-            if (!tile->DetailText().contains(QStringLiteral("image")))
+            if (tile->State() != TStationTile::TState::Running ||
+                !tile->DetailText().contains(QStringLiteral("image")))
                 return false;
         return true;
     };
@@ -333,6 +334,10 @@ TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     };
     const QString unknown = SaveJob(QStringLiteral("unknown"), QStringLiteral("none"));
     ASSERT_TRUE(Window->OpenJob(unknown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Refreshing(); }, 30000));
+    EXPECT_TRUE(Window->HeaderText().contains(QStringLiteral("Series none is not in the store")));
+    EXPECT_FALSE(Window->HeaderText().contains(QStringLiteral("cannot be read")))
+        << Window->HeaderText().toStdString();
     Window->StartRun();
     refused(1, QStringLiteral("The store has no series none."),
             QStringLiteral("there is no series none"));
@@ -354,7 +359,9 @@ TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     const QString malformed = Dir.filePath(QStringLiteral("malformed.quorrin-job"));
     WriteFile(malformed, FileBytes(Job).left(20));
     EXPECT_FALSE(Window->OpenJob(malformed));
-    refused(4, QStringLiteral("The job file cannot be read: it is missing, damaged or not a job."),
+    refused(4,
+            QStringLiteral("The job file malformed.quorrin-job cannot be used: the line "
+                           "engineer checks it."),
             QStringLiteral("not a job file"));
 
     WriteFile(Image, Picture.toHex());
@@ -380,7 +387,15 @@ TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     EXPECT_TRUE(
         Window->Tiles()[0]->EngineText().contains(QStringLiteral("has changed: its SHA-256")))
         << Window->Tiles()[0]->EngineText().toStdString();
-    EXPECT_EQ(Dialogs.Seen().size(), 5);
+    // Why, once, after the run: every tile was red for one reason.
+    refused(6, QStringLiteral("The job file has changed since it was opened. Open it again."),
+            QString());
+    // A START refused leaves the tiles as the last run left them.
+    Window->StartRun();
+    refused(7, QStringLiteral("The job file has changed since it was opened. Open it again."),
+            QString());
+    EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
+    EXPECT_EQ(Dialogs.Seen().size(), 7);
     EXPECT_EQ(Requests(), 0);
     EXPECT_EQ(Records().size(), 0);
 }
@@ -454,6 +469,16 @@ TEST_F(Station, ARunThatGivesNoResultIsNoPass) {
     ASSERT_TRUE(Window->OpenJob(Job));
     RunToEnd();
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
+
+    // No quorrin-cli to run the units: the tiles say so, not that a link failed.
+    Window = std::make_unique<TStationWindow>(Dir.filePath(QStringLiteral("no-cli")));
+    Window->show();
+    ASSERT_TRUE(Window->OpenJob(Job));
+    RunToEnd();
+    EXPECT_EQ(Window->Tiles()[0]->DetailText(),
+              QStringLiteral("start: the station's quorrin-cli could not be started; nothing was "
+                             "sent"));
+    EXPECT_EQ(Requests(), 0);
 }
 
 }  // namespace
