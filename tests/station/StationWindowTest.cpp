@@ -374,12 +374,14 @@ TEST_F(Station, WhatCannotRunIsRefusedWithNothingSent) {
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("READY")));
 
     // Saved again after START's check, while the store is asked for numbers: every unit refuses
-    // the job it was not shown.
+    // the job it was not shown. The file is written with no event handled in between, so that
+    // no unit can start before it.
+    const QByteArray savedAgain = FileBytes(Job);
     WriteFile(Job, opened);
     ASSERT_TRUE(Window->OpenJob(Job));
     Window->StartRun();
     ASSERT_TRUE(Window->Running());
-    SaveJob(QStringLiteral("line4"), QStringLiteral("none"));
+    WriteFile(Job, savedAgain);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->Running(); }, 90000));
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
     EXPECT_EQ(Window->Tiles()[0]->DetailText(),
