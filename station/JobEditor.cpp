@@ -290,12 +290,7 @@ bool TJobEditor::SaveTo(const QString& file) {
     QString name = FName->text();
     if (name.isEmpty())
         name = QFileInfo(file).completeBaseName();
-    TJob job;
-    try {
-        job = MakeJob(file, name, quint8(FSlave->value()), Values());
-    } catch (const EBadValue& e) {
-        return Refuse(tr("The job is not saved: a value does not check."), e.Message());
-    }
+    // Asked before the job is made: what is hashed and checked is what is there after the answer.
     if (!FNotKept.isEmpty() &&
         !StationQuestion(this, tr("Entries not kept"),
                          tr("The job as it was opened holds entries the boxes do not hold as it "
@@ -303,6 +298,12 @@ bool TJobEditor::SaveTo(const QString& file) {
                              .arg(FNotKept.join(QStringLiteral(", "))))) {
         FStatus->setText(tr("Not saved: the job holds entries the boxes do not hold."));
         return false;
+    }
+    TJob job;
+    try {
+        job = MakeJob(file, name, quint8(FSlave->value()), Values());
+    } catch (const EBadValue& e) {
+        return Refuse(tr("The job is not saved: a value does not check."), e.Message());
     }
     if (!ImageChangeAgreed(job))
         return false;

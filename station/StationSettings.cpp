@@ -123,6 +123,13 @@ QString TStationSettings::Problem(QString* detail) const {
                                                "Link %1 (%2): the kind is serial or lan, not %3.")
                 .arg(i + 1)
                 .arg(link.Item, link.OtherKind);
+        // The command takes a comma as a list of links: one fixture would program several.
+        if (link.Item.contains(u','))
+            return QCoreApplication::translate("TStationSettings",
+                                               "Link %1 (%2): one port or address, without a "
+                                               "comma.")
+                .arg(i + 1)
+                .arg(link.Item);
         TLinkChoice choice;
         try {
             if (link.Lan)

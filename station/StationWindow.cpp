@@ -122,15 +122,15 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
                 Message(message, detail);
             });
     connect(&FRun, &TStationRun::Started, this, [this](const QList<int>& links) {
-        FUnitsRefused = false;
+        FRefusedWords.clear();
         for (const int link : links)
             FTiles[link]->SetRunning();
     });
     connect(&FRun, &TStationRun::Progressed, this,
             [this](int link, const TLinkProgress& p) { FTiles[link]->ShowProgress(p); });
     connect(&FRun, &TStationRun::LinkEnded, this, [this](int link, const TLinkRunEnd& end) {
-        if (end.Exit == kRunUsage)
-            FUnitsRefused = true;
+        if (end.Exit == kRunUsage && FRefusedWords.isEmpty())
+            FRefusedWords = end.Result.value(QStringLiteral("result")).toString();
         FTiles[link]->ShowResult(
             TileResultOf(end, !FJob.Values.Value(QStringLiteral("series")).isEmpty()));
     });
@@ -143,9 +143,12 @@ TStationWindow::TStationWindow(const QString& cli, QWidget* parent)
         }
         // Units refused before anything was sent: most often the job or its image changed after
         // START's check. The operator reads why once, not only on each red tile.
-        if (FUnitsRefused)
+        if (!FRefusedWords.isEmpty()) {
             if (const auto refusal = JobRefusal(FJob))
                 Message(refusal->Text, refusal->Detail);
+            else
+                Message(tr("A fixture's run was refused before anything was sent."), FRefusedWords);
+        }
     });
     connect(&FReading, &QFutureWatcher<TStoreView>::finished, this, [this] {
         FView = FReading.result();

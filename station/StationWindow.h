@@ -91,5 +91,6 @@ private:
     bool FRefreshAgain = false;
     bool FReadingOn = false;  // from a read's start until its result is shown
     bool FCloseAfterStop = false;
-    bool FUnitsRefused = false;  // a unit of the last run refused before anything was sent
+    // The command's words of the first unit of the last run refused before anything was sent.
+    QString FRefusedWords;
 };

@@ -532,6 +532,10 @@ Save the job as the boxes show it?</translation>
         <source>Link %1 (%2): not a COM number from 1 to 255 or a device path.</source>
         <translation>Link %1 (%2): not a COM number from 1 to 255 or a device path.</translation>
     </message>
+    <message>
+        <source>Link %1 (%2): one port or address, without a comma.</source>
+        <translation>Link %1 (%2): one port or address, without a comma.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>
@@ -783,6 +787,10 @@ Units per hour: %5</translation>
     <message>
         <source>Series %1 is not in the store</source>
         <translation>Series %1 is not in the store</translation>
+    </message>
+    <message>
+        <source>A fixture&apos;s run was refused before anything was sent.</source>
+        <translation>A fixture&apos;s run was refused before anything was sent.</translation>
     </message>
 </context>
 </TS>

@@ -531,6 +531,10 @@ Save the job as the boxes show it?</source>
         <source>Link %1 (%2): not a COM number from 1 to 255 or a device path.</source>
         <translation>링크 %1 (%2): 1에서 255 사이의 COM 번호나 장치 경로가 아닙니다.</translation>
     </message>
+    <message>
+        <source>Link %1 (%2): one port or address, without a comma.</source>
+        <translation>링크 %1 (%2): 쉼표 없이 포트나 주소 하나만 적어야 합니다.</translation>
+    </message>
 </context>
 <context>
     <name>TStationTile</name>
@@ -782,6 +786,10 @@ Units per hour: %5</source>
     <message>
         <source>Series %1 is not in the store</source>
         <translation>시리즈 %1이(가) 저장소에 없습니다</translation>
+    </message>
+    <message>
+        <source>A fixture&apos;s run was refused before anything was sent.</source>
+        <translation>지그의 실행이 아무것도 보내기 전에 거부되었습니다.</translation>
     </message>
 </context>
 </TS>

@@ -262,6 +262,17 @@ TEST_F(JobEditor, AValueTheBoxesCannotShowIsRefusedAsGivenUntilTheEngineerChange
     ASSERT_EQ(answerer.Seen().size(), 1);
     EXPECT_EQ(answerer.Seen()[0].caption, QStringLiteral("Entries not kept"));
     EXPECT_EQ(FileBytes(file), asEdited);
+    // The image replaced while that question is open: the image's question follows, no save.
+    answerer.Clear();
+    answerer.AnswerWith([this](QWidget* question) {
+        WriteImage(Image, '\x3C');
+        DialogAnswerer::Press(question, QStringLiteral("Yes"));
+    });
+    answerer.Answer(QStringLiteral("No"));
+    Child<QPushButton>(editor, "saveJob")->click();
+    ASSERT_EQ(answerer.Seen().size(), 2) << answerer.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(answerer.Seen()[1].caption, QStringLiteral("Image changed"));
+    EXPECT_EQ(FileBytes(file), asEdited);
 }
 
 TEST_F(JobEditor, AnImageChangedSinceTheJobWasSavedIsPinnedOnlyWhenTheEngineerAgrees) {

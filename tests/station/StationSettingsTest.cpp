@@ -73,6 +73,9 @@ TEST_F(StationConfig, AHandEditedFileIsKeptAsWrittenAndWhatCannotRunIsRefusedNam
          {QStringLiteral("Link 2"), QStringLiteral("(300)"), QStringLiteral("1 to 255")}},
         {{QStringLiteral("kind=lan"), QStringLiteral("link=127.0.0.1:abc")},
          {QStringLiteral("Link 2"), QStringLiteral("127.0.0.1:abc"), QStringLiteral("HOST:PORT")}},
+        // The command would take it as two links: one fixture, two controllers.
+        {Serial(QStringLiteral("\"/dev/ttyUSB1,/dev/ttyUSB2\"")),
+         {QStringLiteral("Link 2"), QStringLiteral("comma")}},
         {Serial(QStringLiteral("7"), QStringLiteral("9600"), QStringLiteral("mark")),
          {QStringLiteral("Link 2"), QStringLiteral("(7)"), QStringLiteral("mark")}},
         {{QStringLiteral("kind=usb"), QStringLiteral("link=/dev/ttyACM0")},
@@ -91,6 +94,12 @@ TEST_F(StationConfig, AHandEditedFileIsKeptAsWrittenAndWhatCannotRunIsRefusedNam
         ASSERT_TRUE(s.Save(error)) << error.toStdString();
         EXPECT_EQ(TStationSettings::Load().Problem(), problem);
     }
+
+    // A parity as a letter runs; a COM number and its COM name are one port.
+    WriteFile({Serial(QStringLiteral("4")),
+               Serial(QStringLiteral("COM4"), QStringLiteral("9600"), QStringLiteral("n"))});
+    EXPECT_EQ(TStationSettings::Load().Problem(),
+              QStringLiteral("Two links name the same port or address."));
 
     QList<QStringList> seventeen;
     for (int i = 0; i < 17; ++i)

@@ -472,6 +472,15 @@ TEST_F(Station, ARunThatGivesNoResultIsNoPass) {
     RunToEnd();
     EXPECT_EQ(States(), QStringList(4, QStringLiteral("FAIL")));
 
+    // Every unit refused by the command for a reason of its own, the job as it was: one box with
+    // the command's words.
+    WriteFile(fake, "#!/bin/sh\necho '{\"exit_status\": 1, \"result\": \"no room\"}'\nexit 1\n");
+    RunToEnd();
+    ASSERT_TRUE(Dialogs.WaitForDialogs(1, 30s));
+    EXPECT_EQ(Dialogs.Seen()[0].text,
+              QStringLiteral("A fixture's run was refused before anything was sent."));
+    EXPECT_EQ(Dialogs.Seen()[0].detail, QStringLiteral("no room"));
+
     // No quorrin-cli to run the units: the tiles say so, not that a link failed.
     Window = std::make_unique<TStationWindow>(Dir.filePath(QStringLiteral("no-cli")));
     Window->show();
