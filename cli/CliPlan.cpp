@@ -20,8 +20,6 @@
 
 namespace {
 
-const std::array<int, 3> kBaudRates{9600, 19200, 38400};
-
 // --serial and --lan take a comma-separated list: one controller on each link.
 QStringList LinkList(const TCliArgs& args, const QString& option) {
     const QStringList items = args.Value(option).split(u',');

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include "link/ComPortName.h"
@@ -26,7 +27,7 @@ QString SerialPortName(const QString& shown, const QString& text) {
 
 int CheckedBaud(const QString& shown, const QString& text) {
     const qint64 baud = CheckedNumber(shown, text, 1, 38400);
-    if (baud != 9600 && baud != 19200 && baud != 38400)
+    if (std::find(kBaudRates.begin(), kBaudRates.end(), baud) == kBaudRates.end())
         throw EBadValue(QStringLiteral("%1: %2 is not 9600, 19200 or 38400").arg(shown, text));
     return int(baud);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct TLinkChoice {
 // back as TLinkChoice::Port takes it; a speed is 9600, 19200 or 38400; a parity none, even or odd
 // (or n, e, o, in any case); a LAN address HOST:PORT with a port 1..65535.
 QString SerialPortName(const QString& shown, const QString& text);
+// The speeds a serial link runs at, in the order of the window's list.
+inline constexpr std::array<int, 3> kBaudRates{9600, 19200, 38400};
 int CheckedBaud(const QString& shown, const QString& text);
 TParityBits ParityNamed(const QString& shown, const QString& text);
 TLinkChoice LanChoiceOf(const QString& shown, const QString& value);
